@@ -181,6 +181,14 @@ inline constexpr TextLine kTextLines[] = {
     {1.0, 2.5, "Hello subtitles"},
     {3.0, 3.5, "Second line"},
 };
+// The second SubRip stream ("ger") of kTwoSubtitleStreamsMkv, after one with
+// kTextLines ("eng"): a line where the first has none, and a much shorter
+// one over the first's, so the two streams tell apart on screen.
+inline constexpr std::string_view kTwoSubtitleStreamsMkv = "two_subtitle_streams.mkv";
+inline constexpr TextLine kSecondTextLines[] = {
+    {0.2, 0.8, "Guten Tag"},
+    {2.0, 3.0, "Ja"},
+};
 // The ASS track: one style, red at the top left, and one placed line.
 inline constexpr const char* kAssHeader =
     "[Script Info]\nScriptType: v4.00+\nPlayResX: 320\nPlayResY: 240\n\n[V4+ Styles]\n"
@@ -357,6 +365,7 @@ inline constexpr FixtureFile kFixtureFiles[] = {
     {kDvbSubTs, FixtureKind::kMedia, 320, 240, 0, 0, true, 4},
     {kSubripMkv, FixtureKind::kMedia, 320, 240, 0, 0, true, 4},
     {kAssMkv, FixtureKind::kMedia, 320, 240, 0, 0, true, 4},
+    {kTwoSubtitleStreamsMkv, FixtureKind::kMedia, 320, 240, 0, 0, true, 4},
     {kSync60s, FixtureKind::kMedia, 160, 120, 48000, 2, false, 60},
     {kTwoSoundTracksMkv, FixtureKind::kMedia, 320, 240, 48000, 2, false, kTwoSoundTracksSeconds},
     {kTruncatedMp4, FixtureKind::kTruncated, 320, 240, 48000, 2, false, 4},

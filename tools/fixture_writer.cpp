@@ -45,8 +45,17 @@ constexpr const char* kPlainTextHeader =
 
 struct Subtitle {
   double time;           // seconds
-  int rect = -1;         // index into kSubtitleRects, -1 for a clearing event
+  int rect = -1;         // index into kSubtitleRects (or the text lines), -1 for a clearing event
   double duration = 0;   // seconds the rectangle stays
+  size_t track = 0;      // the stream it goes to
+};
+
+// One subtitle stream being written.
+struct SubtitleTrack {
+  AVCodecContext* ctx = nullptr;
+  AVStream* st = nullptr;
+  const TextLine* lines = nullptr;  // text streams: what their events' rect indexes
+  bool placed = false;              // lines carry kAssLineX/Y
 };
 
 // One sound stream being written.
@@ -69,7 +78,7 @@ public:
       avcodec_free_context(&a.ctx);
       av_frame_free(&a.frame);
     }
-    avcodec_free_context(&subs_);
+    for (SubtitleTrack& t : subs_) avcodec_free_context(&t.ctx);
     av_frame_free(&vframe_);
     av_packet_free(&pkt_);
     if (oc_) {
@@ -100,6 +109,10 @@ private:
     for (const AudioSpec& a : spec_.more_audio)
       if (!OpenAudio(a)) return false;
     if (spec_.subtitles && !OpenSubtitles(*spec_.subtitles)) return false;
+    for (const SubtitleSpec& t : spec_.more_subtitles)
+      if (!OpenSubtitles(t)) return false;
+    // The streams' events in time order (a stream's own stay in theirs).
+    std::stable_sort(events_.begin(), events_.end(), [](const Subtitle& a, const Subtitle& b) { return a.time < b.time; });
     for (const auto& [k, v] : spec_.metadata) av_dict_set(&oc_->metadata, k.c_str(), v.c_str(), 0);
     if (!AddChapters() || !AddPrograms()) return false;
     if ((r = avio_open(&oc_->pb, spec_.path.c_str(), AVIO_FLAG_WRITE)) < 0)
@@ -234,34 +247,39 @@ private:
 
   bool OpenSubtitles(const SubtitleSpec& s) {
     const AVCodec* codec = nullptr;
-    if (!(subs_ = NewEncoder(s.encoder, &codec))) return false;
-    subs_->width = spec_.video ? spec_.video->width : kSubtitleVideoWidth;
-    subs_->height = spec_.video ? spec_.video->height : kSubtitleVideoHeight;
-    subs_->time_base = AVRational{1, 1000};
-    text_ = s.encoder == "subrip" || s.encoder == "ass";
-    if (text_) {
+    SubtitleTrack& t = subs_.emplace_back();
+    const size_t track = subs_.size() - 1;
+    AVCodecContext* c = t.ctx = NewEncoder(s.encoder, &codec);
+    if (!c) return false;
+    c->width = spec_.video ? spec_.video->width : kSubtitleVideoWidth;
+    c->height = spec_.video ? spec_.video->height : kSubtitleVideoHeight;
+    c->time_base = AVRational{1, 1000};
+    const bool text = s.encoder == "subrip" || s.encoder == "ass";
+    if (text) {
       // Text encoders read their styles from an ASS header.
       // SubRip keeps a plain white line at the bottom (its encoder writes the
       // header's style into the text as tags).
       const char* header = s.encoder == "ass" ? kAssHeader : kPlainTextHeader;
       const size_t n = std::strlen(header);
-      subs_->subtitle_header = static_cast<uint8_t*>(av_mallocz(n + 1));
-      if (!subs_->subtitle_header) return Fail("out of memory");
-      std::memcpy(subs_->subtitle_header, header, n);
-      subs_->subtitle_header_size = static_cast<int>(n);
+      c->subtitle_header = static_cast<uint8_t*>(av_mallocz(n + 1));
+      if (!c->subtitle_header) return Fail("out of memory");
+      std::memcpy(c->subtitle_header, header, n);
+      c->subtitle_header_size = static_cast<int>(n);
     }
-    if (!OpenEncoder(subs_, codec, {}, &sst_)) return false;
-    if (!s.language.empty()) av_dict_set(&sst_->metadata, "language", s.language.c_str(), 0);
-    if (text_) {
-      ass_placed_ = s.encoder == "ass";
-      for (int i = 0; i < static_cast<int>(std::size(kTextLines)); ++i)
-        events_.push_back({kTextLines[i].start_seconds, i, kTextLines[i].end_seconds - kTextLines[i].start_seconds});
+    if (!OpenEncoder(c, codec, {}, &t.st)) return false;
+    if (!s.language.empty()) av_dict_set(&t.st->metadata, "language", s.language.c_str(), 0);
+    if (text) {
+      t.placed = s.encoder == "ass";
+      t.lines = s.second_lines ? kSecondTextLines : kTextLines;
+      const int n = static_cast<int>(s.second_lines ? std::size(kSecondTextLines) : std::size(kTextLines));
+      for (int i = 0; i < n; ++i)
+        events_.push_back({t.lines[i].start_seconds, i, t.lines[i].end_seconds - t.lines[i].start_seconds, track});
       return true;
     }
     for (int i = 0; i < kSubtitleRectCount; ++i) {
       const SubtitleRect& r = kSubtitleRects[i];
-      events_.push_back({r.start_seconds, i, r.end_seconds - r.start_seconds});
-      if (s.clear_events) events_.push_back({r.end_seconds, -1, 0});
+      events_.push_back({r.start_seconds, i, r.end_seconds - r.start_seconds, track});
+      if (s.clear_events) events_.push_back({r.end_seconds, -1, 0, track});
     }
     return true;
   }
@@ -432,10 +450,11 @@ private:
     sub.pts = std::llround(ev.time * AV_TIME_BASE);
     sub.start_display_time = 0;
     std::string line;
-    if (text_) {
+    const SubtitleTrack& t = subs_[ev.track];
+    if (t.lines) {
       line = std::to_string(ev.rect) + ",0,Default,,0,0,0,,";
-      if (ass_placed_) line += "{\\pos(" + std::to_string(kAssLineX) + "," + std::to_string(kAssLineY) + ")}";
-      line += kTextLines[ev.rect].text;
+      if (t.placed) line += "{\\pos(" + std::to_string(kAssLineX) + "," + std::to_string(kAssLineY) + ")}";
+      line += t.lines[ev.rect].text;
       rect.type = SUBTITLE_ASS;
       rect.ass = line.data();
       sub.num_rects = 1;
@@ -461,7 +480,7 @@ private:
       sub.end_display_time = static_cast<uint32_t>(std::lround(ev.duration * 1000));
     }
     std::vector<uint8_t> buf(1 << 20);
-    int size = avcodec_encode_subtitle(subs_, buf.data(), static_cast<int>(buf.size()), &sub);
+    int size = avcodec_encode_subtitle(t.ctx, buf.data(), static_cast<int>(buf.size()), &sub);
     if (size < 0) return Fail("subtitle encoding failed", size);
     int r = av_new_packet(pkt_, size);
     if (r < 0) return Fail("out of memory", r);
@@ -469,8 +488,8 @@ private:
     pkt_->pts = pkt_->dts = std::llround(ev.time * 1000);
     pkt_->duration = std::llround(ev.duration * 1000);
     pkt_->flags |= AV_PKT_FLAG_KEY;
-    av_packet_rescale_ts(pkt_, subs_->time_base, sst_->time_base);
-    pkt_->stream_index = sst_->index;
+    av_packet_rescale_ts(pkt_, t.ctx->time_base, t.st->time_base);
+    pkt_->stream_index = t.st->index;
     if ((r = av_interleaved_write_frame(oc_, pkt_)) < 0) return Fail("writing a subtitle failed", r);
     return true;
   }
@@ -486,16 +505,13 @@ private:
   std::string* err_;
   AVFormatContext* oc_ = nullptr;
   AVCodecContext* video_ = nullptr;
-  AVCodecContext* subs_ = nullptr;
   AVStream* vst_ = nullptr;
-  AVStream* sst_ = nullptr;
   AVFrame* vframe_ = nullptr;
   AVPacket* pkt_ = nullptr;
   int64_t video_frames_ = 0, vnext_ = 0;
   std::vector<AudioTrack> audio_;
-  std::vector<Subtitle> events_;
-  bool text_ = false;        // events are kTextLines
-  bool ass_placed_ = false;  // lines carry kAssLineX/Y
+  std::vector<SubtitleTrack> subs_;
+  std::vector<Subtitle> events_;  // every stream's, in time order
   size_t snext_ = 0;
 };
 

@@ -49,6 +49,7 @@ struct SubtitleSpec {
   std::string encoder;      // "dvdsub", "dvbsub" (kSubtitleRects) or "subrip", "ass" (kTextLines)
   bool clear_events = false;  // follow each event with an empty one at its end
   std::string language;
+  bool second_lines = false;  // text: kSecondTextLines instead of kTextLines
 };
 
 struct ChapterSpec {
@@ -70,6 +71,7 @@ struct OutputSpec {
   std::optional<AudioSpec> audio;
   std::vector<AudioSpec> more_audio;  // further sound streams after the first
   std::optional<SubtitleSpec> subtitles;
+  std::vector<SubtitleSpec> more_subtitles;  // further subtitle streams after the first
   Options metadata;
   std::vector<ChapterSpec> chapters;
   std::vector<ProgramSpec> programs;

@@ -180,6 +180,13 @@ std::vector<Job> MediaJobs(const fs::path& dir) {
     j.spec.subtitles = SubtitleSpec{encoder, false, "eng"};
   }
   {
+    Job& j = add(kTwoSubtitleStreamsMkv, "matroska", 4, {V, S, S});
+    j.spec.video = H264(kSubtitleVideoWidth, kSubtitleVideoHeight);
+    j.spec.video->gop = 5;
+    j.spec.subtitles = SubtitleSpec{"subrip", false, "eng"};
+    j.spec.more_subtitles.push_back(SubtitleSpec{"subrip", false, "ger", true});
+  }
+  {
     Job& j = add(kDvbSubTs, "mpegts", 4, {V, S});
     j.spec.video = H264(kSubtitleVideoWidth, kSubtitleVideoHeight);
     j.spec.video->max_b_frames = 0;

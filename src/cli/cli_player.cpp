@@ -239,6 +239,8 @@ int RunPlayer(int argc, char** argv) {
     PrintLine(text);
   });
 
+  // Heard from each file's first sample, not switched to after its start.
+  player.SetPreferredAudioTrack(o.AudioTrack);
   std::optional<TResumeStore> store;
   if (!o.NoResume) {
     store.emplace(DefaultResumeDir());
@@ -272,8 +274,9 @@ int RunPlayer(int argc, char** argv) {
         rc = 2;
         continue;
       }
-      PrintLine("audio track " + tracks[size_t(o.AudioTrack - 1)].Name);
-      player.SelectAudioTrack(o.AudioTrack);
+      const TTrack& chosen = tracks[size_t(o.AudioTrack - 1)];
+      PrintLine("audio track " + chosen.Name);
+      if (!chosen.Current) std::fprintf(stderr, "--aid %d: the track does not play; the file's own does\n", o.AudioTrack);
     }
     if (!o.NoSubtitles && !o.SubtitleFile.empty()) player.LoadSubtitleFile(o.SubtitleFile);
     if (!o.NoSubtitles && o.SubtitleTrack > 0) {

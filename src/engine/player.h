@@ -163,6 +163,11 @@ public:
   bool SelectAudioTrack(int ANumber);
   // The next sound track, after the last the first (#).
   void CycleAudioTrack();
+  // The sound track (from 1, as AudioTracks numbers them) each Open plays
+  // from its first sample on; 0 (the default), or a number past the file's
+  // sound tracks, the file's own choice. Kept over opens until changed.
+  void SetPreferredAudioTrack(int ANumber) { FTracks.SetPreferredAudio(ANumber); }
+  int PreferredAudioTrack() const { return FTracks.PreferredAudio(); }
   // The embedded subtitle streams (bitmap and text) in file order, then the
   // subtitle files loaded for the open file; none Current means off.
   std::vector<TTrack> SubtitleTracks();

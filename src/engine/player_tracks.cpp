@@ -161,9 +161,12 @@ bool TCustomPlayer::SwitchAudioStream(TMediaState* playback, int AIndex, double 
   clock.SetPts(ANow);
   clock.SetChunk(0);
   clock.EndUpdate();
-  if (AIndex >= 0 && StreamComponentOpen(playback, AIndex) == 0) return true;
-  // The sound it had, rather than none.
-  return old >= 0 && old != AIndex && StreamComponentOpen(playback, old) == 0;
+  // The new track, else the sound it had rather than none.
+  const bool opened = (AIndex >= 0 && StreamComponentOpen(playback, AIndex) == 0) ||
+                      (old >= 0 && old != AIndex && StreamComponentOpen(playback, old) == 0);
+  // The device opens held for a first picture: without pictures none comes.
+  if (playback->VideoStreamIndex < 0) playback->AudioOut.StartGate().Release(ClockMicros(), false);
+  return opened;
 }
 
 }  // namespace zv

@@ -171,7 +171,14 @@ void TCustomPlayer::ReadThreadMain(TMediaState* playback) {
     int video = -1, audio = -1, subtitle = -1;
     const bool withVideo = !DisableVideo() && !DisableDisplay();  // no output, no pictures
     if (withVideo) video = ff::av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (!DisableAudio()) audio = ff::av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, video, nullptr, 0);
+    // Read while the context is still this thread's alone (see below).
+    TFileTracks tracks = ReadTracks(ic);
+    int bestAudio = -1;
+    if (!DisableAudio()) {
+      bestAudio = ff::av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, video, nullptr, 0);
+      // A track chosen beforehand is the one heard from the start.
+      audio = TrackStream(tracks.Audio, FTracks.PreferredAudio(), bestAudio);
+    }
     if (withVideo)
       subtitle = ff::av_find_best_stream(ic, AVMEDIA_TYPE_SUBTITLE, -1, audio >= 0 ? audio : video, nullptr, 0);
 
@@ -180,7 +187,8 @@ void TCustomPlayer::ReadThreadMain(TMediaState* playback) {
     FOpeningStream.store(playback, std::memory_order_release);
     InterruptCallbacks().Register(tid, this, abortCb);
 
-    if (audio >= 0) StreamComponentOpen(playback, audio);
+    if (audio >= 0 && StreamComponentOpen(playback, audio) < 0 && bestAudio >= 0 && bestAudio != audio)
+      StreamComponentOpen(playback, bestAudio);
     if (video >= 0) StreamComponentOpen(playback, video);
     if (playback->VideoStreamIndex < 0 && !DisableDisplay()) playback->AudioOut.SetShowWaveform(true);
     if (playback->VideoStreamIndex < 0) playback->AudioOut.StartGate().Release(ClockMicros(), false);
@@ -209,7 +217,7 @@ void TCustomPlayer::ReadThreadMain(TMediaState* playback) {
         description.SetFormatContext(nullptr);
       }
       FChapters.Set(playback, ReadChapters(ic));
-      FTracks.Set(playback, ReadTracks(ic), playback->AudioStreamIndex, playback->SubtitleStreamIndex);
+      FTracks.Set(playback, std::move(tracks), playback->AudioStreamIndex, playback->SubtitleStreamIndex);
     }
     playback->OpenState.store(1);
     RunDemuxer(playback, DemuxerSinks(playback));

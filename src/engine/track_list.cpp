@@ -61,6 +61,10 @@ TFileTracks ReadTracks(const AVFormatContext* ic) {
   return out;
 }
 
+int TrackStream(const std::vector<TTrack>& ATracks, int ANumber, int AFallback) {
+  return ANumber >= 1 && ANumber <= int(ATracks.size()) ? ATracks[size_t(ANumber - 1)].Stream : AFallback;
+}
+
 void TTrackList::Set(const void* AOwner, TFileTracks ATracks, int AAudioStream, int ASubtitleStream) {
   std::lock_guard<std::mutex> g(FLock);
   FOwner = AOwner;
@@ -125,6 +129,16 @@ void TTrackList::SetPlaying(const void* AOwner, int AAudioStream, int ASubtitleS
   // A newer request than the one carried out keeps showing as chosen.
   if (!FPending.Audio) FAudio = AAudioStream;
   if (!FPending.Subtitle) FSubtitle = ASubtitleStream;
+}
+
+void TTrackList::SetPreferredAudio(int ANumber) {
+  std::lock_guard<std::mutex> g(FLock);
+  FPreferredAudio = ANumber < 0 ? 0 : ANumber;
+}
+
+int TTrackList::PreferredAudio() const {
+  std::lock_guard<std::mutex> g(FLock);
+  return FPreferredAudio;
 }
 
 }  // namespace zv

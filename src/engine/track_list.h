@@ -27,6 +27,9 @@ struct TFileTracks {
   std::vector<TTrack> Subtitles;
 };
 TFileTracks ReadTracks(const AVFormatContext* ic);
+// The stream of the ANumber-th (from 1) of ATracks, or AFallback when
+// ANumber is 0 or past them.
+int TrackStream(const std::vector<TTrack>& ATracks, int ANumber, int AFallback);
 
 // A stream switch the reader carries out: the stream of the kind to play
 // from now on, -1 for none.
@@ -51,6 +54,10 @@ public:
   bool Take(const void* AOwner, TStreamSwitch& ASwitch);
   // Reader thread: what plays after a switch (a failed one leaves another).
   void SetPlaying(const void* AOwner, int AAudioStream, int ASubtitleStream);
+  // The sound track (from 1) the next opens play from their start; 0 the
+  // file's own choice. Kept over opens until changed.
+  void SetPreferredAudio(int ANumber);
+  int PreferredAudio() const;
 
 private:
   mutable std::mutex FLock;
@@ -58,6 +65,7 @@ private:
   TFileTracks FTracks;           // guarded by FLock
   int FAudio = -1, FSubtitle = -1;  // guarded by FLock: playing or asked for
   TStreamSwitch FPending;        // guarded by FLock
+  int FPreferredAudio = 0;       // guarded by FLock
 };
 
 }  // namespace zv

@@ -1,12 +1,19 @@
 // Sound tracks from the terminal: --info names them as the menu does, --aid N
 // plays the Nth, a number the file or the option has not is refused.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/cli_process.h"
 #include "support/test_support.h"
+#include "support/tone_measure.h"
 
 namespace zv {
 namespace {
@@ -37,6 +44,69 @@ TEST(CliTracks, InfoNamesSoundTracksAndAidPicksOneOrIsRefused) {
       EXPECT_NE(run.Out.find(c.said), std::string::npos) << run.Out;
     else
       EXPECT_EQ(run.Err.substr(0, c.said.size()), c.said);
+  }
+}
+
+// Every sample SDL's disk driver writes during a run, through a pipe: each
+// sound device the program opens writes the same file anew, and a pipe keeps
+// them all in order.
+class TDiskSound {
+public:
+  TDiskSound() {
+    if (::pipe(FPipe) != 0) return;
+    ::fcntl(FPipe[0], F_SETFD, FD_CLOEXEC);  // the program gets the writing end only
+    setenv("SDL_DISKAUDIOFILE", ("/dev/fd/" + std::to_string(FPipe[1])).c_str(), 1);
+    unsetenv("SDL_DISKAUDIODELAY");  // written at the sound's own pace
+    FReader = std::thread([this] {
+      char buf[65536];
+      for (ssize_t n; (n = ::read(FPipe[0], buf, sizeof buf)) != 0;)
+        if (n > 0) FBytes.append(buf, size_t(n));
+        else if (errno != EINTR) break;
+    });
+  }
+  // After the run: what was written.
+  std::vector<int16_t> Samples() {
+    if (FPipe[1] >= 0) ::close(FPipe[1]), FPipe[1] = -1;
+    if (FReader.joinable()) FReader.join();
+    std::vector<int16_t> out(FBytes.size() / 2);
+    std::memcpy(out.data(), FBytes.data(), out.size() * 2);
+    return out;
+  }
+  ~TDiskSound() {
+    Samples();
+    if (FPipe[0] >= 0) ::close(FPipe[0]);
+    unsetenv("SDL_DISKAUDIOFILE");
+  }
+
+private:
+  int FPipe[2] = {-1, -1};
+  std::thread FReader;
+  std::string FBytes;  // reader thread until joined
+};
+
+// The chosen track is the one heard from the first sample: the track is
+// chosen before the sound starts, not switched to just after.
+TEST(CliTracks, AidIsHeardFromTheFirstSample) {
+  const std::string file = test::MediaFile("two_sound_tracks.mkv");
+  // Without pictures the sound starts at once; with them, at the first one.
+  for (const std::vector<std::string>& output : {std::vector<std::string>{"--no-display"},
+                                                 std::vector<std::string>{"--video-driver", "dummy"}}) {
+    SCOPED_TRACE(output[0]);
+    std::vector<std::string> args = output;
+    for (const char* a : {"--audio-driver", "disk", "--no-resume", "--play-for", "0.6", "--aid", "2"}) args.push_back(a);
+    args.push_back(file);
+    TDiskSound sound;
+    const TCliRun run = RunCli(args);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const std::vector<int16_t> s = sound.Samples();
+    const int64_t start = test::FirstSound(s, 2);
+    const size_t window = 2400;  // 50 ms at 48 kHz
+    ASSERT_GE(start, 0) << "no sound written (" << s.size() / 2 << " samples of silence)";
+    ASSERT_GE(s.size() / 2, size_t(start) + 4 * window);
+    EXPECT_EQ(test::DominantTone(s, size_t(start), window, 2, 48000), 880) << "the first 50 ms";
+    // And on without a gap (the stop may cut the last ones short).
+    for (size_t at = size_t(start); at + 3 * window <= s.size() / 2; at += window)
+      EXPECT_EQ(test::DominantTone(s, at, window, 2, 48000), 880) << "at " << at / 48000.0 << " s";
   }
 }
 

@@ -16,6 +16,7 @@
 #include "../../tools/fixture_list.h"
 #include "engine/reread_filter.h"
 #include "engine/track_list.h"
+#include "support/tone_measure.h"
 #include "video_test_util.h"
 
 namespace zv {
@@ -24,43 +25,11 @@ namespace {
 namespace fx = zv::fixtures;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::DominantTone;
+using test::FirstSound;
 using test::MediaFile;
+using test::ReadSamples;
 using test::WaitUntil;
-
-std::vector<int16_t> ReadSamples(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<int16_t> out(bytes.size() / 2);
-  std::memcpy(out.data(), bytes.data(), out.size() * 2);
-  return out;
-}
-
-// Power of frequency hz in count samples of channel `channel` (of `channels`) from `first`.
-double ToneEnergy(const std::vector<int16_t>& s, size_t first, size_t count, int channel, int channels, int rate,
-                  double hz) {
-  const double w = 2 * M_PI * hz / rate;
-  double re = 0, im = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const double v = s[(first + i) * channels + channel];
-    re += v * std::cos(w * double(i));
-    im += v * std::sin(w * double(i));
-  }
-  return re * re + im * im;
-}
-
-// The frame index of the first sample louder than the silence around the tone.
-int64_t FirstSound(const std::vector<int16_t>& s, int channels) {
-  for (size_t i = 0; i < s.size(); ++i)
-    if (std::abs(s[i]) > 2000) return int64_t(i) / channels;
-  return -1;
-}
-
-// 440 or 880 Hz: which of the two fixture tones dominates a window.
-double DominantTone(const std::vector<int16_t>& s, size_t first, size_t count, int channels, int rate) {
-  const double a = ToneEnergy(s, first, count, 0, channels, rate, 440);
-  const double b = ToneEnergy(s, first, count, 0, channels, rate, 880);
-  return a > 10 * b ? 440 : b > 10 * a ? 880 : 0;
-}
 
 // Under the thread checker decoding runs several times slower: the switch is
 // still checked for races there, its timing with more room.
@@ -146,6 +115,59 @@ TEST(TrackSwitch, SoundTrackSwitchKeepsThePositionAndThePictures) {
       EXPECT_LE(shown[i].first - shown[i - 1].first, 500000) << "a jump of the picture";
     }
   }
+  std::remove(before.c_str());
+  std::remove(after.c_str());
+}
+
+// Without pictures (a sound-only file) the sound of a track switched to is
+// heard too, and a track chosen before the open from the first sample on.
+TEST(TrackSwitch, WithoutPicturesAChosenTrackIsHeardFromTheStartAndASwitchToo) {
+  const std::string before = ::testing::TempDir() + "zelvo_soundonly_before_" + std::to_string(getpid()) + ".raw";
+  const std::string after = ::testing::TempDir() + "zelvo_soundonly_after_" + std::to_string(getpid()) + ".raw";
+  std::remove(after.c_str());
+  setenv("SDL_DISKAUDIOFILE", before.c_str(), 1);
+  unsetenv("SDL_DISKAUDIODELAY");
+  auto p = test::MakeVideoPlayer();
+  ASSERT_TRUE(p);
+  p->SetAudioDriver(adDisk);
+  p->SetDisableVideo(true);
+  p->SetPreferredAudioTrack(2);
+  const std::string file = MediaFile(std::string(fx::kTwoSoundTracksMkv));
+  ASSERT_TRUE(p->Open(file, 0, false)) << p->LastErrMsg();
+  EXPECT_TRUE(p->AudioTracks()[1].Current);
+  auto heard = [](const std::string& path, double seconds) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (ec) return false;
+    const std::vector<int16_t> s = ReadSamples(path);
+    const int64_t first = FirstSound(s, 2);
+    return first >= 0 && double(size / 4 - size_t(first)) >= seconds * 48000;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return heard(before, 0.3); }, 10s)) << "no sound of the chosen track";
+  setenv("SDL_DISKAUDIOFILE", after.c_str(), 1);
+  const auto asked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(p->SelectAudioTrack(1));
+  ASSERT_TRUE(WaitUntil([&] { return heard(after, 0.3); }, 5s)) << "no sound after the switch";
+  const double gap = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count() - 0.3;
+  EXPECT_LE(gap, kHeardWithin) << "the new track is heard " << gap << " s after the switch";
+  p->Stop(true);
+
+  const std::vector<int16_t> a = ReadSamples(before), b = ReadSamples(after);
+  const size_t window = 2400;
+  const int64_t startA = FirstSound(a, 2), startB = FirstSound(b, 2);
+  ASSERT_GE(startA, 0);
+  ASSERT_GE(startB, 0);
+  EXPECT_EQ(DominantTone(a, size_t(startA), window, 2, 48000), 880) << "the chosen track's first 50 ms";
+  EXPECT_EQ(DominantTone(b, size_t(startB) + window, window, 2, 48000), 440);
+
+  // Kept for the next open; past the file's tracks, the file's own choice.
+  EXPECT_EQ(p->PreferredAudioTrack(), 2);
+  p->SetPreferredAudioTrack(3);
+  p->SetAudioDriver(adDummy);
+  ASSERT_TRUE(p->Open(file, 0, true)) << p->LastErrMsg();
+  EXPECT_TRUE(p->AudioTracks()[0].Current);
+  p->Stop(true);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
   std::remove(before.c_str());
   std::remove(after.c_str());
 }

@@ -2,14 +2,19 @@
 // screen: a SubRip file beside the video shows each line only within its
 // time (the frame code of the same screen grab says which picture is up),
 // the text grows with the picture from a small window to full screen, and an
-// ASS line sits where and in the colour its style says.
+// ASS line sits where and in the colour its style says; of a file with two
+// embedded streams, the one chosen in the menu shows its own lines, J goes on
+// to Off and round to the first.
 #include <QDir>
+#include <QMenu>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <span>
 
 #include "../../../tools/fixture_list.h"
 #include "app/debug_output.h"
@@ -74,11 +79,11 @@ TSample Sample(TfrmPlayer& w) {
   return s;
 }
 
-// 1 the line must show on picture n, 0 it must not, -1 within a picture of an edge.
-int MustShow(int frame) {
+// 1 a line must show on picture n, 0 none may, -1 within a picture of an edge.
+int MustShow(int frame, std::span<const fx::TextLine> lines = fx::kTextLines) {
   const double t = double(frame) / fx::kFps, one = 1.0 / fx::kFps;
   int must = 0;
-  for (const fx::TextLine& l : fx::kTextLines) {
+  for (const fx::TextLine& l : lines) {
     if (t >= l.start_seconds + one && t < l.end_seconds - one) return 1;
     if (t >= l.start_seconds - one && t < l.end_seconds + one) must = -1;
   }
@@ -206,6 +211,71 @@ TEST_F(SubtitlesEndToEnd, AssLineIsWhereAndInTheColourItsStyleSays) {
     return frame >= 0 && MustShow(frame) == 0 && InkIn(Grab(pic), top, Red).Count == 0;
   }, 10000)) << "the line stays after its end";
   Shot("subtitles_ass_after_end");
+}
+
+TEST_F(SubtitlesEndToEnd, ChosenEmbeddedStreamShowsItsLinesAndJGoesToOffThenTheFirst) {
+  TfrmPlayer& w = *rig.window;
+  w.resize(480, 420);
+  ASSERT_TRUE(WaitFor([&] { return w.width() == 480; }));
+  const std::string_view name = fx::kTwoSubtitleStreamsMkv;
+  ASSERT_TRUE(w.OpenFile(media.filePath(QString::fromUtf8(name.data(), int(name.size())))))
+      << rig.messages.join("; ").toStdString();
+  ASSERT_TRUE(WaitFor([&] { return Logged("Play"); }));
+  // The menu as the user opens it, over the picture; its "Subtitle Track"
+  // items with the checked one marked "*"; choose: the item to trigger.
+  auto items = [&](int choose = -1) {
+    QStringList out;
+    w.PopPlayer->popup(w.plPlayer->mapToGlobal(w.plPlayer->rect().center()));
+    if (!WaitFor([&] { return w.PopPlayer->isVisible(); })) return out;
+    for (QAction* a : w.mnuSubtitleTracks->actions()) out << (a->isChecked() ? "*" : "") + a->text();
+    if (choose >= 0) w.mnuSubtitleTracks->actions().at(choose)->trigger();
+    w.PopPlayer->close();
+    WaitFor([&] { return !w.PopPlayer->isVisible(); });
+    return out;
+  };
+  EXPECT_EQ(items(1), (QStringList{"*1: eng (subrip)", "2: ger (subrip)", "Off"}));
+  EXPECT_EQ(items(), (QStringList{"1: eng (subrip)", "*2: ger (subrip)", "Off"}));
+
+  // From the start again, played through: the second stream's lines in
+  // their times, and where both streams have one, its short one.
+  ASSERT_TRUE(w.TriggerShortcut(QKeySequence(Qt::Key_Home)));
+  ASSERT_TRUE(WaitFor([&] { const int f = Sample(w).Frame; return f >= 0 && f <= 3; }, 5000)) << "not back at the start";
+  int shown = 0, clear = 0;
+  std::vector<int> bothCounts;  // text pixels where both streams have a line
+  std::vector<std::string> wrong;
+  WaitFor([&] {
+    const TSample s = Sample(w);
+    const int must = s.Frame >= 0 ? MustShow(s.Frame, fx::kSecondTextLines) : -1;
+    if (must == 1 && s.Text.Count > 5) ++shown;
+    else if (must == 1) wrong.push_back("no text on picture " + std::to_string(s.Frame));
+    if (must == 0 && s.Text.Count == 0) ++clear;
+    else if (must == 0) wrong.push_back(std::to_string(s.Text.Count) + " text pixels on picture " + std::to_string(s.Frame));
+    if (must == 1 && MustShow(s.Frame) == 1) bothCounts.push_back(s.Text.Count);
+    return Logged("End");
+  }, 20000);
+  ASSERT_TRUE(Logged("End")) << "the video did not play to its end";
+  EXPECT_TRUE(wrong.empty()) << wrong.front() << " (" << wrong.size() << " wrong grabs)";
+  EXPECT_GE(shown, 3) << "too few grabs inside a line";
+  EXPECT_GE(clear, 3) << "too few grabs outside the lines";
+  ASSERT_FALSE(bothCounts.empty()) << "no grab where both streams have a line";
+
+  // J: Off, where both have a line nothing shows; J again: the first stream's longer line.
+  auto pausedAt = [&](double seconds) {
+    if (!rig.player.IsPaused()) rig.player.Pause();
+    rig.player.Seek(zv::TSeekFlags{zv::sfExact}, true, int64_t(seconds * 1e6));
+    return WaitFor([&] { return Sample(w).Frame == int(seconds * fx::kFps); }, 10000);
+  };
+  ASSERT_TRUE(w.TriggerShortcut(QKeySequence(Qt::Key_J)));
+  EXPECT_EQ(items(), (QStringList{"1: eng (subrip)", "2: ger (subrip)", "*Off"}));
+  ASSERT_TRUE(pausedAt(2.2));
+  TSample s;
+  EXPECT_TRUE(WaitFor([&] { return (s = Sample(w)).Text.Count == 0; }, 3000)) << s.Text.Count << " text pixels with Off";
+  ASSERT_TRUE(w.TriggerShortcut(QKeySequence(Qt::Key_J)));
+  EXPECT_EQ(items(), (QStringList{"*1: eng (subrip)", "2: ger (subrip)", "Off"}));
+  const int most = *std::max_element(bothCounts.begin(), bothCounts.end());
+  EXPECT_TRUE(WaitFor([&] { return (s = Sample(w)).Text.Count > 3 * most; }, 5000))
+      << "the first stream's line: " << s.Text.Count << " text pixels, the second's " << most;
+  Shot("subtitles_first_stream_again");
 }
 
 }  // namespace
