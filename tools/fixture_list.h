@@ -221,6 +221,11 @@ inline constexpr double kTsStartSeconds = 1.4;
 inline constexpr int kProgramA = 1;
 inline constexpr int kProgramB = 2;
 
+// An MPEG-TS whose clock starts an hour in, as a recording cut from a
+// broadcast does: video and sound both begin at kTsHourStartSeconds.
+inline constexpr std::string_view kTsHourStart = "ts_start_3600.ts";
+inline constexpr double kTsHourStartSeconds = 3600;
+
 // Two stereo sound tracks over frame-numbered pictures: the first "eng"
 // (440 Hz left), the second "fre" titled "Commentary", its channel c with the
 // tone of channel c + kSecondTrackToneOffset (880 Hz left).
@@ -351,6 +356,7 @@ inline constexpr FixtureFile kFixtureFiles[] = {
     {kOnePixelHighMkv, FixtureKind::kMedia, 320, 1, 0, 0, false, 2},
     {kSar16x15Mkv, FixtureKind::kMedia, 720, 576, 0, 0, false, 2},
     {kTsTwoPrograms, FixtureKind::kMedia, 320, 240, 48000, 2, false, 4},
+    {kTsHourStart, FixtureKind::kMedia, 320, 240, 48000, 2, false, 4},
     {kChaptersMkv, FixtureKind::kMedia, 320, 240, 48000, 2, false, 4},
     {kId3Mp3, FixtureKind::kMedia, 0, 0, 44100, 2, false, 4},
     {kDvdSubMkv, FixtureKind::kMedia, 320, 240, 0, 0, true, 4},

@@ -147,6 +147,18 @@ std::vector<Job> MediaJobs(const fs::path& dir) {
     j.start_seconds = kTsStartSeconds;
   }
   {
+    // H.264 with reordered pictures: the first key picture is decoded before
+    // the time it is shown at, which is the file's start.
+    Job& j = add(kTsHourStart, "mpegts", 4, {V, A});
+    j.spec.video = H264();
+    j.spec.audio = Audio("mp2", 48000, 2, 192000);
+    j.spec.max_delay_us = 0;
+    // The MP2 encoder's delay (481 samples) stamps the sound that much before
+    // the first picture; the offset puts the file's start on the hour.
+    j.spec.muxer_options = {{"output_ts_offset", std::to_string(kTsHourStartSeconds + 481.0 / 48000)}};
+    j.start_seconds = kTsHourStartSeconds;
+  }
+  {
     Job& j = add(kChaptersMkv, "matroska", 4, {V, A});
     j.spec.video = H264();
     j.spec.video->language = std::string(kVideoLanguage);

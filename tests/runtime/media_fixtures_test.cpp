@@ -89,6 +89,8 @@ const std::vector<MediaCase>& MediaCases() {
       {"DvdSub", fx::kDvdSubMkv, {{kV, AV_CODEC_ID_H264}, {kS, AV_CODEC_ID_DVD_SUBTITLE}}},
       {"SubRip", fx::kSubripMkv, {{kV, AV_CODEC_ID_H264}, {kS, AV_CODEC_ID_SUBRIP}}},
       {"Ass", fx::kAssMkv, {{kV, AV_CODEC_ID_H264}, {kS, AV_CODEC_ID_ASS}}},
+      {"TsHourStart", fx::kTsHourStart, {{kV, AV_CODEC_ID_H264}, {kA, AV_CODEC_ID_MP2}}, 0, 0,
+       fx::kTsHourStartSeconds, 1},
       {"DvbSub", fx::kDvbSubTs, {{kV, AV_CODEC_ID_H264}, {kS, AV_CODEC_ID_DVB_SUBTITLE}}, 0, 0,
        fx::kTsStartSeconds, 1},
       {"Sync60s", fx::kSync60s, {{kV, AV_CODEC_ID_H264}, {kA, AV_CODEC_ID_AAC}}},
