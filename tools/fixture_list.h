@@ -246,6 +246,7 @@ inline constexpr std::string_view kAudioFlac = "audio_flac.flac";
 inline constexpr std::string_view kAudioWav = "audio_pcm_s16.wav";
 inline constexpr std::string_view kAudioOgg = "audio_vorbis.ogg";
 inline constexpr std::string_view kAudioAac51 = "audio_aac_5_1.m4a";
+inline constexpr std::string_view kAudioMonoWav = "audio_mono_pcm_s16.wav";
 inline constexpr std::string_view kVideoOnlyMp4 = "video_only_h264.mp4";
 inline constexpr std::string_view kOddSizeMkv = "odd_size_641x361.mkv";
 // A picture one pixel high: an even-sized texture must still hold it.
@@ -351,6 +352,7 @@ inline constexpr FixtureFile kFixtureFiles[] = {
     {kAudioWav, FixtureKind::kMedia, 0, 0, 44100, 2, false, 4},
     {kAudioOgg, FixtureKind::kMedia, 0, 0, 44100, 2, false, 4},
     {kAudioAac51, FixtureKind::kMedia, 0, 0, 48000, 6, false, 4},
+    {kAudioMonoWav, FixtureKind::kMedia, 0, 0, 44100, 1, false, 2},
     {kVideoOnlyMp4, FixtureKind::kMedia, 320, 240, 0, 0, false, 4},
     {kOddSizeMkv, FixtureKind::kMedia, 641, 361, 0, 0, false, 2},
     {kOnePixelHighMkv, FixtureKind::kMedia, 320, 1, 0, 0, false, 2},

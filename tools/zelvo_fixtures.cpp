@@ -119,6 +119,7 @@ std::vector<Job> MediaJobs(const fs::path& dir) {
   add(kAudioWav, "wav", 4, {A}).spec.audio = Audio("pcm_s16le", 44100);
   add(kAudioOgg, "ogg", 4, {A}).spec.audio = Audio("libvorbis", 44100, 2, 128000);
   add(kAudioAac51, "mp4", 4, {A}).spec.audio = Audio("aac", 48000, 6, 384000);
+  add(kAudioMonoWav, "wav", 2, {A}).spec.audio = Audio("pcm_s16le", 44100, 1);
   add(kVideoOnlyMp4, "mp4", 4, {V}).spec.video = H264();
   add(kOddSizeMkv, "matroska", 2, {V}).spec.video = Mpeg4(641, 361);
   add(kOnePixelHighMkv, "matroska", 2, {V}).spec.video = Mpeg4(320, 1);

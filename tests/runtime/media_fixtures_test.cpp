@@ -77,6 +77,7 @@ const std::vector<MediaCase>& MediaCases() {
       {"Wav", fx::kAudioWav, {{kA, AV_CODEC_ID_PCM_S16LE}}},
       {"OggVorbis", fx::kAudioOgg, {{kA, AV_CODEC_ID_VORBIS}}},
       {"Aac51", fx::kAudioAac51, {{kA, AV_CODEC_ID_AAC}}},
+      {"MonoWav", fx::kAudioMonoWav, {{kA, AV_CODEC_ID_PCM_S16LE}}},
       {"VideoOnly", fx::kVideoOnlyMp4, {{kV, AV_CODEC_ID_H264}}},
       {"OddSize", fx::kOddSizeMkv, {{kV, AV_CODEC_ID_MPEG4}}},
       {"OnePixelHigh", fx::kOnePixelHighMkv, {{kV, AV_CODEC_ID_MPEG4}}},
