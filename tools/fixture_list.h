@@ -229,6 +229,11 @@ inline constexpr double kTsStartSeconds = 1.4;
 inline constexpr int kProgramA = 1;
 inline constexpr int kProgramB = 2;
 
+// An MPEG-TS whose clock starts an hour in, as a recording cut from a
+// broadcast does: video and sound both begin at kTsHourStartSeconds.
+inline constexpr std::string_view kTsHourStart = "ts_start_3600.ts";
+inline constexpr double kTsHourStartSeconds = 3600;
+
 // Two stereo sound tracks over frame-numbered pictures: the first "eng"
 // (440 Hz left), the second "fre" titled "Commentary", its channel c with the
 // tone of channel c + kSecondTrackToneOffset (880 Hz left).
@@ -249,6 +254,7 @@ inline constexpr std::string_view kAudioFlac = "audio_flac.flac";
 inline constexpr std::string_view kAudioWav = "audio_pcm_s16.wav";
 inline constexpr std::string_view kAudioOgg = "audio_vorbis.ogg";
 inline constexpr std::string_view kAudioAac51 = "audio_aac_5_1.m4a";
+inline constexpr std::string_view kAudioMonoWav = "audio_mono_pcm_s16.wav";
 inline constexpr std::string_view kVideoOnlyMp4 = "video_only_h264.mp4";
 inline constexpr std::string_view kOddSizeMkv = "odd_size_641x361.mkv";
 // A picture one pixel high: an even-sized texture must still hold it.
@@ -354,11 +360,13 @@ inline constexpr FixtureFile kFixtureFiles[] = {
     {kAudioWav, FixtureKind::kMedia, 0, 0, 44100, 2, false, 4},
     {kAudioOgg, FixtureKind::kMedia, 0, 0, 44100, 2, false, 4},
     {kAudioAac51, FixtureKind::kMedia, 0, 0, 48000, 6, false, 4},
+    {kAudioMonoWav, FixtureKind::kMedia, 0, 0, 44100, 1, false, 2},
     {kVideoOnlyMp4, FixtureKind::kMedia, 320, 240, 0, 0, false, 4},
     {kOddSizeMkv, FixtureKind::kMedia, 641, 361, 0, 0, false, 2},
     {kOnePixelHighMkv, FixtureKind::kMedia, 320, 1, 0, 0, false, 2},
     {kSar16x15Mkv, FixtureKind::kMedia, 720, 576, 0, 0, false, 2},
     {kTsTwoPrograms, FixtureKind::kMedia, 320, 240, 48000, 2, false, 4},
+    {kTsHourStart, FixtureKind::kMedia, 320, 240, 48000, 2, false, 4},
     {kChaptersMkv, FixtureKind::kMedia, 320, 240, 48000, 2, false, 4},
     {kId3Mp3, FixtureKind::kMedia, 0, 0, 44100, 2, false, 4},
     {kDvdSubMkv, FixtureKind::kMedia, 320, 240, 0, 0, true, 4},

@@ -119,6 +119,7 @@ std::vector<Job> MediaJobs(const fs::path& dir) {
   add(kAudioWav, "wav", 4, {A}).spec.audio = Audio("pcm_s16le", 44100);
   add(kAudioOgg, "ogg", 4, {A}).spec.audio = Audio("libvorbis", 44100, 2, 128000);
   add(kAudioAac51, "mp4", 4, {A}).spec.audio = Audio("aac", 48000, 6, 384000);
+  add(kAudioMonoWav, "wav", 2, {A}).spec.audio = Audio("pcm_s16le", 44100, 1);
   add(kVideoOnlyMp4, "mp4", 4, {V}).spec.video = H264();
   add(kOddSizeMkv, "matroska", 2, {V}).spec.video = Mpeg4(641, 361);
   add(kOnePixelHighMkv, "matroska", 2, {V}).spec.video = Mpeg4(320, 1);
@@ -145,6 +146,18 @@ std::vector<Job> MediaJobs(const fs::path& dir) {
     j.spec.max_delay_us = std::lround(kTsStartSeconds / 2 * 1000000);
     j.spec.programs = {{kProgramA, {1}, "Zelvo Radio"}, {kProgramB, {0, 1}, "Zelvo TV"}};
     j.start_seconds = kTsStartSeconds;
+  }
+  {
+    // H.264 with reordered pictures: the first key picture is decoded before
+    // the time it is shown at, which is the file's start.
+    Job& j = add(kTsHourStart, "mpegts", 4, {V, A});
+    j.spec.video = H264();
+    j.spec.audio = Audio("mp2", 48000, 2, 192000);
+    j.spec.max_delay_us = 0;
+    // The MP2 encoder's delay (481 samples) stamps the sound that much before
+    // the first picture; the offset puts the file's start on the hour.
+    j.spec.muxer_options = {{"output_ts_offset", std::to_string(kTsHourStartSeconds + 481.0 / 48000)}};
+    j.start_seconds = kTsHourStartSeconds;
   }
   {
     Job& j = add(kChaptersMkv, "matroska", 4, {V, A});

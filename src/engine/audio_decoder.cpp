@@ -66,12 +66,14 @@ void ResetAudioDecoding(TMediaState* playback) {
   if (playback->AudioCodec) ff::avcodec_flush_buffers(playback->AudioCodec.get());
   if (playback->AudioFrame) ff::av_frame_unref(playback->AudioFrame.get());
   playback->AudioOut.ResetConversion();
+  playback->AudioOut.Waveform().Restart();
 }
 
 void ReleaseAudioDecoding(TMediaState* playback) {
   playback->AudioPkt.reset();
   playback->AudioFrame.reset();
   playback->AudioOut.ResetConversion();
+  playback->AudioOut.Waveform().Restart();
 }
 
 int AudioDecodeFrame(TMediaState* playback) {
@@ -109,6 +111,9 @@ int AudioDecodeFrame(TMediaState* playback) {
         continue;
       }
       if (!KeepFromTarget(playback, frame)) continue;
+      // Before the mix to the device's channels: the waveform draws each of
+      // the file's own. Without it the waveform shows silence, the sound plays.
+      if (out.ShowsWaveform()) out.Waveform().Add(frame, out.Rate(), nullptr);
       if (out.IsDeviceFormat(frame)) {
         out.ResetConversion();
         return ChunkReady(playback, out.TakeFramePiece(frame));

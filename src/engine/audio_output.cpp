@@ -128,24 +128,6 @@ int TAudioOutput::Convert(AVFrame* f) {
   return n * BytesPerSample();
 }
 
-void TAudioOutput::PushSamples(const int16_t* samples, int sizeBytes) {
-  std::lock_guard<std::mutex> g(FRingLock);
-  int count = sizeBytes / 2;
-  while (count > 0) {
-    const int k = std::min(count, SampleArraySize - FRingIndex);
-    std::memcpy(FRing + FRingIndex, samples, static_cast<size_t>(k) * sizeof(int16_t));
-    samples += k;
-    FRingIndex += k;
-    if (FRingIndex >= SampleArraySize) FRingIndex = 0;
-    count -= k;
-  }
-}
-
-void TAudioOutput::VisitRing(const std::function<void(const int16_t* ring, int writeIndex, int& drawStart)>& f) {
-  std::lock_guard<std::mutex> g(FRingLock);
-  f(FRing, FRingIndex, FDrawStart);
-}
-
 void MixOutput(const TSDLEntryPoints& sdl, uint8_t* dst, const uint8_t* src, int n, int volume, bool mute) {
   if (mute || volume <= 0 || n <= 0) return;
   if (volume >= SDL_MIX_MAXVOLUME) {
@@ -187,7 +169,8 @@ void FillAudioBuffer(TMediaState* playback, const TSDLEntryPoints& sdl, uint8_t*
       if (size < 0) {
         size = playback->AudioOut.SilenceChunk();
       } else if (playback->AudioOut.ShowsWaveform()) {
-        playback->AudioOut.PushSamples(reinterpret_cast<const int16_t*>(playback->AudioOut.Chunk()), size);
+        // The chunk's length of the file's own channels, decoded with it.
+        playback->AudioOut.Waveform().Play(size / playback->AudioOut.BytesPerSample(), clock.ChunkRate());
       }
       clock.SetChunk(size);
       clock.EndUpdate();

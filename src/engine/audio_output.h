@@ -15,6 +15,7 @@
 #include "runtime/av_headers.h"
 #include "runtime/av_ptr.h"
 #include "engine/sound_start.h"
+#include "engine/waveform_feed.h"
 #include "runtime/sdl_loader.h"
 
 namespace zv {
@@ -24,7 +25,6 @@ struct TMediaState;
 constexpr int AudioDeviceSamples = 1024;
 constexpr int SilenceChunkBytes = 1024;
 constexpr int AudioBufSizeBytes = 288000;
-constexpr int SampleArraySize = 131072;
 
 class TAudioOutput {
 public:
@@ -96,12 +96,8 @@ public:
   // The waveform: shown only for a file without pictures.
   void SetShowWaveform(bool show) { FShowAudio.store(show ? 1 : 0, std::memory_order_relaxed); }
   bool ShowsWaveform() const { return FShowAudio.load(std::memory_order_relaxed) != 0; }
-  // Appends sizeBytes / 2 samples to the waveform's ring.
-  void PushSamples(const int16_t* samples, int sizeBytes);
-  // Runs f over the ring (SampleArraySize samples), the index the next sample
-  // goes to, and the start of the last frame drawn (which f may move); the
-  // writer waits meanwhile.
-  void VisitRing(const std::function<void(const int16_t* ring, int writeIndex, int& drawStart)>& f);
+  // The sound it draws (it has its own lock).
+  TWaveformFeed& Waveform() { return FWaveform; }
 
 private:
   void FreeConverter();
@@ -127,10 +123,7 @@ private:
   int FFrameOffset = 0;  // samples of a device-format frame already made chunks
 
   std::atomic<int> FShowAudio{0};  // set at open, read by the callback and the play thread
-  std::mutex FRingLock;                 // guards the three fields below
-  int16_t FRing[SampleArraySize] = {};  // guarded by FRingLock
-  int FRingIndex = 0;                   // guarded by FRingLock
-  int FDrawStart = 0;                   // guarded by FRingLock
+  TWaveformFeed FWaveform;         // has its own lock
 };
 
 // Writes n bytes of S16 sound into dst, which holds silence: nothing when muted

@@ -30,6 +30,13 @@ bool NoPictureToCome(TMediaState* playback) {
   return !SeekPicturePending(playback) || playback->Video.Is(TStreamPhase::Ended) || heldByPause;
 }
 
+// Formats with discontinuous timestamps have no index: their seeks search
+// the file by timestamps, and their start is a byte position.
+bool StartsOverByBytes(const AVFormatContext* ic) {
+  return ic->iformat && (ic->iformat->flags & AVFMT_TS_DISCONT) && !(ic->iformat->flags & AVFMT_NO_BYTE_SEEK) &&
+         ic->pb && (ic->pb->seekable & AVIO_SEEKABLE_NORMAL);
+}
+
 }  // namespace
 
 void RunDemuxer(TMediaState* playback, const TDemuxerSinks& sinks) {
@@ -63,7 +70,11 @@ void RunDemuxer(TMediaState* playback, const TDemuxerSinks& sinks) {
       int64_t mx = rel < 0 ? SatSub(SatSub(target, rel), 2) : INT64_MAX;
       // An exact seek decodes from the key picture at or before its target.
       if (!std::isnan(asked.DropBefore)) mx = std::min(mx, target);
-      int r = ff::avformat_seek_file(ic, -1, mn, target, mx, flags);
+      // Back to the start of a file searched by its timestamps (MPEG-TS and
+      // -PS): the search goes by decoding times, and a first key picture
+      // decoded before the start time it is shown at would be passed over.
+      int r = rel > 0 && StartsOverByBytes(ic) ? ff::av_seek_frame(ic, -1, 0, AVSEEK_FLAG_BYTE) : -1;
+      if (r < 0) r = ff::avformat_seek_file(ic, -1, mn, target, mx, flags);
       if (r < 0) r = ff::av_seek_frame(ic, -1, target, flags);
       if (r < 0) r = ff::av_seek_frame(ic, -1, target, flags ^ AVSEEK_FLAG_BACKWARD);
       if (r < 0) {

@@ -1,5 +1,6 @@
 #include "engine/waveform.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "engine/clocks.h"
@@ -20,7 +21,9 @@ constexpr int TriggerSearchSamples = 1000;
 
 int WaveformPlayIndex(const TWaveformClock& c) {
   int channels = c.Channels > 0 ? c.Channels : 1;
-  int64_t delay = c.PendingBytes / (2 * channels);
+  // The ring holds a frame for each frame the device was handed.
+  int deviceChannels = c.DeviceChannels > 0 ? c.DeviceChannels : channels;
+  int64_t delay = c.PendingBytes / (2 * deviceChannels);
   if (c.CallbackTime != 0) delay -= (c.Now - c.CallbackTime) * c.SampleRate / 1000000;
   delay += 2 * c.Width;
   if (delay < c.Width) delay = c.Width;
@@ -91,16 +94,17 @@ void VideoAudioDisplay(TMediaState* playback) {
   if (sdl.SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0) return;
   playback->Width = w;
   playback->Height = h;
-  // The ring holds what the device plays, in its channel count.
+  // The ring holds the file's own channels, a frame per frame the device plays.
   const TAudioOutput& out = playback->AudioOut;
-  int channels = out.Channels() > 0 ? out.Channels() : 1;
   SDL_Rect area{playback->XLeft, playback->YTop, w, h};
   TWaveformShapes shapes;
-  playback->AudioOut.VisitRing([&](const int16_t* ring, int writeIndex, int& drawStart) {
+  playback->AudioOut.Waveform().Visit([&](const int16_t* ring, int writeIndex, int ringChannels, int& drawStart) {
+    const int channels = ringChannels > 0 ? ringChannels : std::max(out.Channels(), 1);
     if (!playback->Paused.load(std::memory_order_relaxed)) {
       TWaveformClock c;
       c.WriteIndex = writeIndex;
       c.Channels = channels;
+      c.DeviceChannels = out.Channels();
       c.SampleRate = out.Rate();
       const TAudioClock::TReading clock = playback->AudioClock.Read();
       c.PendingBytes = clock.PendingBytes;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/media_state.h"
+#include "engine/waveform_feed.h"
 #include "runtime/sdl_loader.h"
 
 namespace zv {
@@ -15,7 +16,8 @@ namespace zv {
 // Where the sound at the loudspeaker starts in the ring, before the trigger search.
 struct TWaveformClock {
   int WriteIndex = 0;          // where the next sample goes in the ring
-  int Channels = 1;
+  int Channels = 1;            // of the ring
+  int DeviceChannels = 0;      // of the device's chunk; 0: the ring's
   int SampleRate = 0;
   int PendingBytes = 0;        // of the chunk being played, not yet handed to the device
   int64_t CallbackTime = 0;    // µs of the last callback, 0 when none yet

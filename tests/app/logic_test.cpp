@@ -1,10 +1,17 @@
 // The window's plain logic: time text, track, activity, play states, snapshots, filters.
+#include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "app/auto_hide.h"
 #include "app/debug_output.h"
@@ -328,6 +335,56 @@ TEST(FileDialogTest, FilterChoicesCarryTheExactExtensionLists) {
   }
   EXPECT_EQ(DialogFilters(QString::fromLatin1(TfrmPlayer::kSaveFilter)),
             (QStringList{"Bitmaps (*.bmp)", "JPEG Image File  (*.jpg *.jpeg)", "PNG Image File (*.png)"}));
+}
+
+// Works the dialog Qt shows next, once it is up, as a user would.
+void WithNextDialog(const std::function<void(QFileDialog&)>& work) {
+  QTimer::singleShot(0, [work] {
+    QFileDialog* dlg = nullptr;
+    (void)QTest::qWaitFor([&] { return (dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) != nullptr; },
+                    5000);
+    if (!dlg) return ADD_FAILURE() << "no dialog";
+    work(*dlg);
+  });
+}
+
+// The snapshot dialog: a name typed without an extension gets the one of the
+// choice made in the dialog; the open dialog starts in the folder asked for.
+TEST(FileDialogTest, SaveAppendsTheChosenKindsExtensionAndOpenStartsInTheFolder) {
+  QTemporaryDir dir;
+  const QString filter = QString::fromLatin1(TfrmPlayer::kSaveFilter);
+  struct Case {
+    int choice;  // -1: as offered
+    const char* typed;
+    const char* saved;
+  } cases[] = {{-1, "shot", "shot.jpg"}, {0, "shot", "shot.bmp"}, {2, "shot", "shot.png"},
+               {1, "shot", "shot.jpg"},  {0, "shot.png", "shot.png"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed + std::string(" with choice ") + std::to_string(c.choice));
+    WithNextDialog([&](QFileDialog& dlg) {
+      if (c.choice >= 0) {
+        auto* kinds = dlg.findChild<QComboBox*>("fileTypeCombo");
+        if (!kinds) return ADD_FAILURE() << "no choice of kinds";
+        // What a pick from the list does.
+        kinds->setCurrentIndex(c.choice);
+        emit kinds->activated(c.choice);
+        emit kinds->textActivated(kinds->currentText());
+      }
+      auto* name = dlg.findChild<QLineEdit*>("fileNameEdit");
+      if (!name) return ADD_FAILURE() << "no name field";
+      name->setText(c.typed);
+      static_cast<QDialog&>(dlg).accept();  // as the Save button does
+    });
+    const QString saved = RunSaveFileDialog(nullptr, filter, dir.filePath("Clip 00-00-01.jpg"));
+    EXPECT_EQ(saved, dir.filePath(c.saved));
+  }
+  QString started;
+  WithNextDialog([&](QFileDialog& dlg) {
+    started = dlg.directory().absolutePath();
+    dlg.reject();
+  });
+  EXPECT_TRUE(RunOpenFilesDialog(nullptr, QString::fromLatin1(TfrmPlayer::kOpenFilter), dir.path()).isEmpty());
+  EXPECT_EQ(started, QDir(dir.path()).absolutePath());
 }
 
 }  // namespace

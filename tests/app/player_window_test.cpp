@@ -311,6 +311,15 @@ TEST_F(PlayerWindowTest, FailedOpensSayWhyInWordsAndResetTheTime) {
   }
 }
 
+// The open dialog is handed the folder of the file opened last.
+TEST_F(PlayerWindowTest, OpenDialogStartsInTheLastFilesFolder) {
+  EXPECT_TRUE(window->OpenFolder().isEmpty());
+  window->OpenFile("/media/shows/ep1.mkv");
+  EXPECT_EQ(window->OpenFolder(), "/media/shows");
+  window->OpenFile("/media/music/a.flac");
+  EXPECT_EQ(window->OpenFolder(), "/media/music");
+}
+
 TEST_F(PlayerWindowTest, PlayAfterStopOpensTheLastFileAgainFromItsStart) {
   window->btnPause->click();  // nothing played yet: nothing to do
   EXPECT_TRUE(player.calls.empty());

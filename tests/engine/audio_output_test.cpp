@@ -84,19 +84,86 @@ TEST_F(AudioOutputTest, WaveformRingGetsThePlayedSamplesWhenShown) {
   rig.playback->AudioOut.SetShowWaveform(true);
   std::vector<uint8_t> device(1024);
   FillAudioBuffer(rig.playback, sdl.EntryPoints(), device.data(), int(device.size()), 0, true);
-  rig.playback->AudioOut.VisitRing([](const int16_t* ring, int writeIndex, int&) {
+  rig.playback->AudioOut.Waveform().Visit([](const int16_t* ring, int writeIndex, int channels, int&) {
+    EXPECT_EQ(channels, 2);
     EXPECT_EQ(writeIndex, 512);
     EXPECT_EQ(ring[511], Value(511)) << "muted output still feeds the display";
   });
 }
 
+// Six channels play as stereo, and the waveform still has all six: a frame
+// of them for each frame the device was handed, each channel its own sound.
+TEST_F(AudioOutputTest, WaveformKeepsTheFilesOwnChannels) {
+  struct Case {
+    int channels, ringChannels;
+  } cases[] = {{1, 1}, {6, 6}, {8, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.channels << " channels");
+    const int frames = 300;
+    std::vector<uint8_t> packet(size_t(frames) * c.channels * 2);
+    for (int f = 0; f < frames; ++f)
+      for (int ch = 0; ch < c.channels; ++ch) {
+        const int16_t v = int16_t(1000 * (ch + 1) + f);
+        std::memcpy(&packet[(size_t(f) * c.channels + ch) * 2], &v, 2);
+      }
+    test::AudioRig rig;
+    std::string err;
+    ASSERT_TRUE(rig.OpenPcm(AV_CODEC_ID_PCM_S16LE, 44100, c.channels, {packet}, &err)) << err;
+    rig.playback->AudioOut.SetShowWaveform(true);
+    const int deviceChannels = rig.playback->AudioOut.Channels();
+    ASSERT_EQ(deviceChannels, c.channels == 1 ? 1 : 2);
+    std::vector<uint8_t> device(size_t(200) * deviceChannels * 2);
+    FillAudioBuffer(rig.playback, sdl.EntryPoints(), device.data(), int(device.size()), 128, false);
+    rig.playback->AudioOut.Waveform().Visit([&](const int16_t* ring, int writeIndex, int channels, int&) {
+      ASSERT_EQ(channels, c.ringChannels);
+      EXPECT_EQ(writeIndex, frames * channels) << "as many frames as the device's chunk";
+      for (int ch = 0; ch < channels; ++ch) EXPECT_EQ(ring[(frames - 1) * channels + ch], 1000 * (ch + 1) + frames - 1);
+    });
+  }
+}
+
+// Past eight channels the first eight are drawn; at twice the speed a played
+// frame covers two decoded ones; a seek drops what was decoded, not played.
+TEST(SampleDisplay, FeedKeepsEightChannelsAndFollowsTheSpeed) {
+  std::string err;
+  ASSERT_TRUE(test::LoadPlayerLibraries(&err)) << err;
+  AVFramePtr f(ff::av_frame_alloc());
+  f->format = AV_SAMPLE_FMT_S16P;
+  f->sample_rate = 48000;
+  f->nb_samples = 100;
+  f->ch_layout.order = AV_CHANNEL_ORDER_NATIVE;
+  f->ch_layout.nb_channels = 10;
+  f->ch_layout.u.mask = AV_CH_LAYOUT_7POINT1 | AV_CH_TOP_FRONT_LEFT | AV_CH_TOP_FRONT_RIGHT;
+  ASSERT_EQ(ff::av_frame_get_buffer(f.get(), 0), 0);
+  for (int ch = 0; ch < 10; ++ch)
+    for (int i = 0; i < 100; ++i) reinterpret_cast<int16_t*>(f->extended_data[ch])[i] = int16_t(1000 * ch + i);
+  auto feed = std::make_unique<TWaveformFeed>();
+  ASSERT_TRUE(feed->Add(f.get(), 48000, &err)) << err;
+  feed->Play(20, 1.0);
+  feed->Play(20, 2.0);
+  feed->Visit([](const int16_t* ring, int writeIndex, int channels, int&) {
+    ASSERT_EQ(channels, 8);
+    EXPECT_EQ(writeIndex, 40 * 8);
+    EXPECT_EQ(ring[19 * 8 + 7], 7000 + 19);
+    EXPECT_EQ(ring[21 * 8 + 2], 2000 + 22) << "two decoded frames a played one";
+    EXPECT_EQ(ring[39 * 8 + 0], 0 + 58);
+  });
+  feed->Restart();
+  feed->Play(10, 1.0);
+  feed->Visit([](const int16_t* ring, int writeIndex, int, int&) {
+    EXPECT_EQ(writeIndex, 50 * 8) << "the ring keeps its pace";
+    EXPECT_EQ(ring[45 * 8 + 1], 0) << "nothing of the old position";
+  });
+}
+
 TEST(SampleDisplay, RingWrapsAround) {
-  auto out = std::make_unique<TAudioOutput>();
+  auto feed = std::make_unique<TWaveformFeed>();
   std::vector<int16_t> before(SampleArraySize - 3, 0);
-  out->PushSamples(before.data(), int(before.size() * sizeof(int16_t)));
+  feed->PushSamples(before.data(), int(before.size() * sizeof(int16_t)), 1);
   int16_t s[5] = {1, 2, 3, 4, 5};
-  out->PushSamples(s, sizeof s + 1);  // an odd byte is not a sample
-  out->VisitRing([](const int16_t* ring, int writeIndex, int&) {
+  feed->PushSamples(s, sizeof s + 1, 1);  // an odd byte is not a sample
+  feed->Visit([](const int16_t* ring, int writeIndex, int channels, int&) {
+    EXPECT_EQ(channels, 1);
     EXPECT_EQ(writeIndex, 2);
     EXPECT_EQ(ring[SampleArraySize - 1], 3);
     EXPECT_EQ(ring[0], 4);

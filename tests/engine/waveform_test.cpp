@@ -52,6 +52,12 @@ TEST(Waveform, PlayIndexAccountsForUnplayedAndPlayedSound) {
   EXPECT_EQ(WaveformPlayIndex(c), 5000 - 100 * 2);
   c.WriteIndex = 10;
   EXPECT_EQ(WaveformPlayIndex(c), SampleArraySize + 10 - 200) << "wraps in the ring";
+  // Six channels in the ring, the device's chunk in stereo: frames count alike.
+  c.WriteIndex = 50000;
+  c.Channels = 6;
+  c.DeviceChannels = 2;
+  c.Now = 1'010'000;
+  EXPECT_EQ(WaveformPlayIndex(c), 50000 - (1000 - 480 + 200) * 6);
 }
 
 class WaveformRender : public ::testing::Test {

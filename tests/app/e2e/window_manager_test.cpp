@@ -162,6 +162,29 @@ TEST_F(WindowManagerEndToEnd, ShortFileEndsRewoundToItsFirstPicture) {
   Shot("fault4_rewound_at_end");
 }
 
+// An MPEG-TS whose clock starts an hour in: the rewind at its end and
+// Shift+Left both show its first picture at 00:00:00.
+TEST_F(WindowManagerEndToEnd, HourStartTsGoesBackToItsFirstPicture) {
+  ASSERT_TRUE(window->OpenFile(File(fx::kTsHourStart))) << messages.join("; ").toStdString();
+  ASSERT_TRUE(WaitFor([&] { return Logged("End"); }, 20000)) << "the file did not end";
+  auto atStart = [&] {
+    return window->lblDuration->text().startsWith("00:00:00/") && player.IsPaused() &&
+           FrameNumberOf(player.CurrentFrame()) == 0 && ScreenFrameNumber(*window, QSize(320, 240)) == 0;
+  };
+  auto state = [&] {
+    return "time text " + window->lblDuration->text().toStdString() + ", picture " +
+           std::to_string(FrameNumberOf(player.CurrentFrame())) + ", on screen " +
+           std::to_string(ScreenFrameNumber(*window, QSize(320, 240)));
+  };
+  EXPECT_TRUE(WaitFor(atStart, 10000)) << "at the end: " << state();
+  Shot("ts_hour_rewound_at_end");
+  ASSERT_TRUE(window->TriggerShortcut(QKeySequence(Qt::Key_Period)));
+  ASSERT_TRUE(WaitFor([&] { return FrameNumberOf(player.CurrentFrame()) > 0; }, 5000)) << state();
+  ASSERT_TRUE(window->TriggerShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Left)));
+  EXPECT_TRUE(WaitFor(atStart, 10000)) << "on Shift+Left: " << state();
+  EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
+}
+
 TEST_F(WindowManagerEndToEnd, NarrowWindowBarButtonsTakeRealClicks) {
   // Before any file: the product's name where the time goes.
   EXPECT_EQ(window->lblDuration->text(), "ZELVO Player");
