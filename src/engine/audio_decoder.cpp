@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/exact_seek.h"
+#include "engine/seek_sound_hold.h"
 #include "engine/player.h"
 #include "runtime/entry_points.h"
 #include "runtime/logger.h"

@@ -16,6 +16,10 @@ namespace {
 
 constexpr int MaxQueueSize = 15 * 1024 * 1024;
 constexpr int MinAudioQueueSize = 327680;
+// Or this much sound by its packets' durations: the bytes alone stand for
+// tens of seconds of compressed sound, and the pictures read alongside would
+// hold the rest of the total in memory.
+constexpr double MinAudioQueueSeconds = 2.0;
 constexpr int MinFrames = 5;
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -122,6 +126,14 @@ void RunDemuxer(TMediaState* playback, const TDemuxerSinks& sinks) {
                hasVideo = playback->VideoStreamIndex >= 0 && !playback->VideoEnded.load(),
                hasSub = playback->SubtitleStreamIndex >= 0;
     int aSize = 0, vSize = 0, sSize = 0;
+    const AVRational audioTb = hasAudio && playback->AudioStreamIndex < int(ic->nb_streams)
+                                   ? ic->streams[playback->AudioStreamIndex]->time_base
+                                   : AVRational{0, 1};
+    auto audioEnough = [&] {
+      return aSize > MinAudioQueueSize ||
+             (audioTb.num > 0 && audioTb.den > 0 &&
+              double(PacketQueueDuration(playback->AudioQueue)) * av_q2d(audioTb) >= MinAudioQueueSeconds);
+    };
     auto queuesFull = [&] {
       aSize = hasAudio ? PacketQueueSize(playback->AudioQueue) : 0;
       vSize = hasVideo ? PacketQueueSize(playback->VideoQueue) : 0;
@@ -130,7 +142,7 @@ void RunDemuxer(TMediaState* playback, const TDemuxerSinks& sinks) {
       // packets: the total is not to hold them up (what is read again is left out).
       const bool catchingUp = reread.CatchingUp(playback->VideoStreamIndex);
       return (!catchingUp && aSize + vSize + sSize > MaxQueueSize) ||
-             ((!hasAudio || aSize > MinAudioQueueSize) &&
+             ((!hasAudio || audioEnough()) &&
               (!hasVideo || PacketQueueCount(playback->VideoQueue) > MinFrames) &&
               (!hasSub || PacketQueueCount(playback->SubtitleQueue) > MinFrames));
     };

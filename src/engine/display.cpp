@@ -34,9 +34,17 @@ double StartDrawTime(TMediaState* playback, const TPictureQueue::THead& head, do
                      bool paused) {
   TSoundStart& start = playback->AudioOut.StartGate();
   // The first picture is ready: the sound may go.
-  if (start.Held()) start.Release(ClockMicros(), !paused);
+  if (start.Held())
+    start.Release(ClockMicros(), !paused);
+  else if (head.Generation > 0 && head.Generation > playback->ShownGeneration.load(std::memory_order_relaxed)) {
+    // A seek's first picture: the sound of its position may go too.
+    playback->Seek.PictureUpNext(head.Generation);
+    if (!paused && playback->AudioStream) start.AimAfterSeek(head.Generation, ClockMicros());
+  }
   int64_t since = 0;
   if (paused || !start.Aiming(ClockMicros(), &since)) return scheduled;
+  // No sound of the picture's position (yet): nothing to aim at.
+  if (playback->AudioClock.Generation() < head.Generation) return scheduled;
   if (playback->AudioClock.Read().CallbackTime <= since) return now + StartPollSeconds;
   const double ahead = head.Pts - GetMasterClock(playback);
   if (!std::isfinite(ahead) || std::fabs(ahead) > MaxStartAim) return scheduled;

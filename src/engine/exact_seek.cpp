@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "engine/clocks.h"
-#include "engine/media_state.h"
 #include "runtime/entry_points.h"
 
 namespace zv {
@@ -39,18 +37,6 @@ void DropLeadingSamples(AVFrame* frame, int count) {
   if (frame->extended_data != frame->data)
     for (int c = 0; c < channels && c < AV_NUM_DATA_POINTERS; ++c) frame->data[c] = frame->extended_data[c];
   frame->nb_samples -= count;
-}
-
-bool HoldSoundForPicture(TMediaState* playback) {
-  const int64_t generation = playback->AudioClock.Generation();
-  if (generation <= 0 || playback->SeekPictureGeneration.load() >= generation) return false;
-  // Whether there is video was noted with the request: the stream open and
-  // close set the video's fields while the sound plays.
-  TSeekRequest::TTarget seek;
-  if (!playback->Seek.Of(generation, seek) || std::isnan(seek.DropBefore) || !seek.WithPictures) return false;
-  if (playback->VideoEnded.load() || playback->Video.Is(TStreamPhase::Ended)) return false;
-  const int64_t carried = playback->Seek.CarriedOutAt(generation);
-  return carried == 0 || ClockMicros() - carried < MaxSoundHoldMicros;
 }
 
 }  // namespace zv

@@ -8,8 +8,6 @@ struct AVFrame;
 
 namespace zv {
 
-struct TMediaState;
-
 // A picture shown from pts for duration (s; 0 when unknown) is over before
 // dropBefore: the next picture, not this one, is on screen at that time.
 bool PictureEndsBefore(double pts, double duration, double dropBefore);
@@ -21,11 +19,5 @@ int SamplesBefore(double start, int rate, int nbSamples, double dropBefore);
 // Drops the first count samples of a decoded sound frame by moving its data
 // pointers (the frame's buffers stay as they are).
 void DropLeadingSamples(AVFrame* frame, int count);
-
-// Sound thread: the sound of an exact seek waits (silent, its clock at the
-// target) until the seek's picture has come out of the video thread, so that
-// both start together; never longer than MaxSoundHoldMicros after the seek.
-inline constexpr int64_t MaxSoundHoldMicros = 1000000;
-bool HoldSoundForPicture(TMediaState* playback);
 
 }  // namespace zv

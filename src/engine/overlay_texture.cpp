@@ -13,7 +13,7 @@ void TOverlayTexture::Forget() {
 
 void TOverlayTexture::Draw(const TSDLEntryPoints& sdl, SDL_Renderer* renderer, TTextOverlay& overlay,
                            const TOverlayGeometry& g, double mediaTime) {
-  if (!renderer || !overlay.Available()) return;
+  if (!renderer || !overlay.Loaded()) return;
   const bool changed = overlay.Render(g, mediaTime);
   const TOverlayLayer& layer = overlay.Layer();
   if (layer.Empty() && FUploaded.empty()) return;

@@ -1,5 +1,6 @@
 #include "engine/packet_queue.h"
 
+#include <algorithm>
 #include <new>
 
 #include "runtime/av_ptr.h"
@@ -41,6 +42,7 @@ void PacketQueueInit(TPacketQueue& q) {
   q.First = q.Last = nullptr;
   q.NbPackets = 0;
   q.Size = 0;
+  q.Duration = 0;
   q.AbortRequest = 0;
 }
 
@@ -55,6 +57,7 @@ int PacketQueuePut(TPacketQueue& q, AVPacket* pkt) {
     own.reset(ref.release());
   }
   const int size = own->size;
+  const int64_t duration = std::max<int64_t>(own->duration, 0);
   auto* node = new (std::nothrow) TPacketNode{std::move(own), nullptr, 0};
   if (!node) return -1;
   {
@@ -67,6 +70,7 @@ int PacketQueuePut(TPacketQueue& q, AVPacket* pkt) {
     q.Last = node;
     ++q.NbPackets;
     q.Size += size + PacketNodeOverhead;
+    q.Duration += duration;
   }
   q.Cond.notify_one();
   return 0;
@@ -81,6 +85,7 @@ int PacketQueueGet(TPacketQueue& q, TQueuedPacket& pkt, bool block, int64_t* gen
       if (!q.First) q.Last = nullptr;
       --q.NbPackets;
       q.Size -= node->Pkt->size + PacketNodeOverhead;
+      q.Duration -= std::max<int64_t>(node->Pkt->duration, 0);
       pkt = std::move(node->Pkt);
       if (generation) *generation = node->Generation;
       delete node;
@@ -104,6 +109,7 @@ void Flush_Locked(TPacketQueue& q) {
   q.First = q.Last = nullptr;
   q.NbPackets = 0;
   q.Size = 0;
+  q.Duration = 0;
 }
 }  // namespace
 
@@ -145,6 +151,11 @@ int PacketQueueSize(TPacketQueue& q) {
 int PacketQueueCount(TPacketQueue& q) {
   std::lock_guard<std::mutex> g(q.Mutex);
   return q.NbPackets;
+}
+
+int64_t PacketQueueDuration(TPacketQueue& q) {
+  std::lock_guard<std::mutex> g(q.Mutex);
+  return q.Duration;
 }
 
 int64_t PacketQueueGeneration(TPacketQueue& q) {

@@ -33,6 +33,7 @@ struct TPacketQueue {
   TPacketNode* Last = nullptr;   // guarded by Mutex
   int NbPackets = 0;             // guarded by Mutex
   int Size = 0;                  // guarded by Mutex
+  int64_t Duration = 0;          // guarded by Mutex: the packets' durations, in their stream's time base
   int AbortRequest = 0;          // guarded by Mutex
   int64_t Generation = 0;        // guarded by Mutex: stamped on every packet put
   std::mutex Mutex;
@@ -61,6 +62,9 @@ void PacketQueueEnd(TPacketQueue& q);
 // Snapshot readers for the demultiplexer's limits.
 int PacketQueueSize(TPacketQueue& q);
 int PacketQueueCount(TPacketQueue& q);
+// Sum of the queued packets' durations (their stream's time base; packets
+// without one count 0).
+int64_t PacketQueueDuration(TPacketQueue& q);
 // The seek generation stamped on what is put now.
 int64_t PacketQueueGeneration(TPacketQueue& q);
 

@@ -59,6 +59,21 @@ int64_t TSeekRequest::CarriedOutAt(int64_t generation) const {
   return CarriedGeneration_ == generation ? CarriedAt_ : 0;
 }
 
+bool TSeekRequest::Superseded(int64_t generation) const {
+  std::lock_guard<std::mutex> g(Lock_);
+  return CarriedGeneration_ > generation;
+}
+
+void TSeekRequest::PictureUpNext(int64_t generation) {
+  std::lock_guard<std::mutex> g(Lock_);
+  if (UpNextGeneration_ < generation) UpNextGeneration_ = generation;
+}
+
+int64_t TSeekRequest::UpNextGeneration() const {
+  std::lock_guard<std::mutex> g(Lock_);
+  return UpNextGeneration_;
+}
+
 bool TSeekRequest::Pending() const {
   std::lock_guard<std::mutex> g(Lock_);
   return Pending_;

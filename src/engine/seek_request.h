@@ -47,9 +47,16 @@ class TSeekRequest {
   // when not (yet) known.
   int64_t CarriedOutAt(int64_t generation) const;
 
+  // A newer request than this generation's was carried out.
+  bool Superseded(int64_t generation) const;
+
   bool PictureAwaitedInPause() const;
   // Video thread: the first picture after the seek of this generation came.
   void PictureCame(int64_t generation);
+  // The seek's first picture is next on screen (play thread), or none will
+  // come (video thread); the newest such generation.
+  void PictureUpNext(int64_t generation);
+  int64_t UpNextGeneration() const;
 
  private:
   mutable std::mutex Lock_;
@@ -59,6 +66,7 @@ class TSeekRequest {
   int64_t CarriedAt_ = 0;          // guarded by Lock_
   bool Pending_ = false;      // guarded by Lock_
   bool AwaitedInPause_ = false;  // guarded by Lock_
+  int64_t UpNextGeneration_ = 0;  // guarded by Lock_
   TTarget Next_;                 // guarded by Lock_: an exact seek waiting for the pending one
   bool HasNext_ = false;         // guarded by Lock_
   bool NextPaused_ = false;      // guarded by Lock_

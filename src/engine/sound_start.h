@@ -33,6 +33,11 @@ public:
   void Cancel();
   bool Held();
 
+  // Play thread, playing: the first picture of a seek's position is next,
+  // its sound held until now; it and the one behind go by the sound's clock,
+  // as at the start. Once per seek generation.
+  void AimAfterSeek(int64_t generation, int64_t nowMicros);
+
   // Play thread: the head picture goes by the sound's clock (started after
   // sinceMicros) rather than by its schedule; stops on its own after
   // MaxAimMicros.
@@ -48,6 +53,7 @@ private:
   int64_t FHeldAt = 0;                    // guarded by FLock
   int FAimLeft = 0;                       // guarded by FLock
   int64_t FReleasedAt = 0;                // guarded by FLock
+  int64_t FAimedGeneration = 0;           // guarded by FLock
 };
 
 }  // namespace zv

@@ -147,6 +147,11 @@ bool TTextOverlay::Available() {
   return Ready_Locked();
 }
 
+bool TTextOverlay::Loaded() {
+  std::lock_guard<std::mutex> g(FLock);
+  return FLibrary != nullptr;
+}
+
 void TTextOverlay::Notify() {
   if (FSink) FSink();
 }
@@ -447,11 +452,13 @@ void TTextOverlay::Composite_Locked(const TOverlayGeometry& geo, ASS_Image* subs
   TOverlayLayer& L = FLayer;
   const int w = geo.OutputWidth, h = geo.OutputHeight;
   if (L.Width != w || L.Height != h) {
+    // Made at the new size once something is drawn: a playback without text
+    // keeps no output-sized buffers.
     L.Width = w;
     L.Height = h;
-    L.Argb.assign(size_t(w) * h, 0);
-    FScratch.assign(size_t(w) * h, 0);
-  } else {
+    std::vector<uint32_t>().swap(L.Argb);
+    std::vector<uint32_t>().swap(FScratch);
+  } else if (!L.Argb.empty()) {
     // Only the last parts hold anything.
     for (const TOverlayRect& r : L.Parts)
       for (int y = r.Y; y < r.Y + r.Height; ++y) {
@@ -466,6 +473,10 @@ void TTextOverlay::Composite_Locked(const TOverlayGeometry& geo, ASS_Image* subs
       const int ix0 = std::max(img->dst_x, 0), iy0 = std::max(img->dst_y, 0);
       const int ix1 = std::min(img->dst_x + img->w, w), iy1 = std::min(img->dst_y + img->h, h);
       if (ix0 >= ix1 || iy0 >= iy1) continue;
+      if (L.Argb.empty()) {
+        L.Argb.assign(size_t(w) * h, 0);
+        FScratch.assign(size_t(w) * h, 0);
+      }
       BlendImage(img, FScratch, w, h);
       L.Parts.push_back({ix0, iy0, ix1 - ix0, iy1 - iy0});
     }

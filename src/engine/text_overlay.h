@@ -54,6 +54,9 @@ public:
   void SetChangeSink(std::function<void()> sink);
   // False when libass is not there.
   bool Available();
+  // libass was loaded: a track or a message asked for it. Until then there
+  // is nothing to draw, and drawing does not load it.
+  bool Loaded();
 
   // The embedded track: an ASS header (as the decoders give it; empty for a
   // default one), then its events as ASS event lines

@@ -135,6 +135,7 @@ void MarkSeekPictured(TVideoDecoder& d) {
 
 void NoteNoMorePictures(TVideoDecoder& d) {
   MarkSeekPictured(d);
+  d.playback->Seek.PictureUpNext(d.generation);  // the sound waits for none
   d.player->NoteSeekPicture(d.generation);
 }
 

@@ -114,5 +114,23 @@ TEST_F(DemuxerTest, ReadsToTheEndOnceAndASeekStartsOver) {
   EXPECT_TRUE(rig.Copy(rig.errors).empty());
 }
 
+TEST_F(DemuxerTest, ReadsAFewSecondsOfCompressedSoundAheadNotTheWholeFile) {
+  // Four seconds of MP3 weigh far less than the byte threshold: by bytes
+  // alone the whole file would be read ahead.
+  DemuxerRig rig;
+  ASSERT_TRUE(rig.Open(test::MediaFile(std::string(fx::kAudioMp3))));
+  const AVRational tb = rig.playback->FormatContext->streams[rig.playback->AudioStreamIndex]->time_base;
+  auto queuedSeconds = [&] { return double(PacketQueueDuration(rig.playback->AudioQueue)) * av_q2d(tb); };
+  rig.Start();
+  ASSERT_TRUE(test::WaitUntil([&] { return queuedSeconds() >= 2.0; }));
+  EXPECT_FALSE(test::WaitUntil([&] { return rig.playback->Input.Is(TStreamPhase::Ended) || queuedSeconds() > 2.5; },
+                               std::chrono::milliseconds(500)))
+      << "read on to " << queuedSeconds() << " s";
+  EXPECT_LT(PacketQueueSize(rig.playback->AudioQueue), 327680);
+  // Taking the packets lets it read on to the end.
+  ASSERT_TRUE(test::WaitUntil([&] { return rig.DrainUntilEnded(); }));
+  EXPECT_GT(rig.taken, 100);
+}
+
 }  // namespace
 }  // namespace zv

@@ -47,6 +47,31 @@ TEST_F(PacketQueueTest, PutCountsDataPlusNodeBudgetAndGetRestoresIt) {
   EXPECT_EQ(PacketQueueCount(q), 0);
   }
 
+TEST_F(PacketQueueTest, DurationSumsThePacketsQueued) {
+  // A packet without a known duration (0, or a negative one) counts nothing.
+  for (int64_t d : {40, 0, -1, 25}) {
+    AVPacket* p = Packet(10);
+    p->duration = d;
+    ASSERT_EQ(PacketQueuePut(q, p), 0);
+    ff::av_packet_free(&p);
+  }
+  EXPECT_EQ(PacketQueueDuration(q), 65);
+  TQueuedPacket out;
+  ASSERT_EQ(PacketQueueGet(q, out, false), 1);
+  EXPECT_EQ(PacketQueueDuration(q), 25);
+  ASSERT_EQ(PacketQueueGet(q, out, false), 1);
+  ASSERT_EQ(PacketQueueGet(q, out, false), 1);
+  EXPECT_EQ(PacketQueueDuration(q), 25);
+  AVPacket* p = Packet(10);
+  p->duration = 7;
+  ASSERT_EQ(PacketQueuePut(q, p), 0);
+  ff::av_packet_free(&p);
+  PacketQueueFlush(q);
+  EXPECT_EQ(PacketQueueDuration(q), 0);
+  ASSERT_EQ(PacketQueueRestart(q, 3), 0);
+  EXPECT_EQ(PacketQueueDuration(q), 0) << "the flush packet has none";
+}
+
 TEST_F(PacketQueueTest, GetsInPutOrder) {
   for (int size : {10, 20, 30}) {
     AVPacket* p = Packet(size);

@@ -70,5 +70,60 @@ TEST_F(RealtimePlaybackStart, TheFirstSecondsPicturesMeetTheSound) {
   }
 }
 
+// After a seek, keyframe or exact, the sound of the new position waits for
+// its first picture too: a picture that comes late (a large keyframe on a busy
+// machine) does not leave the sound ahead for the first second.
+TEST_F(RealtimePlaybackStart, AfterASeekThePicturesMeetTheSoundAgain) {
+  constexpr double kFar = 10;  // s: pictures past it come from the seek
+  const struct {
+    const char* name;
+    TSeekFlags flags;
+    double target;
+  } cases[] = {{"keyframe", TSeekFlags{}, 30.0}, {"exact", TSeekFlags{sfExact}, 30.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto p = test::MakePlayer();
+    ASSERT_TRUE(p);
+    p->SetAudioDriver(adDisk);
+    p->SetVideoDriver(vdDummy);
+    p->SetTriggerEventInMainThread(false);
+    std::atomic<bool> slowed{false};
+    p->SetOnVideoHook([&](TFFBaseComponent*, TBitmap*, int64_t pts, bool& update) {
+      update = false;
+      if (double(pts) / 1e6 > kFar && !slowed.exchange(true)) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    });
+    p->SetVideoHook(true);
+    ASSERT_TRUE(p->Open(test::MediaFile(std::string(fx::kSync60s)), 0, false)) << p->LastErrMsg();
+    ASSERT_TRUE(test::WaitUntil([&] { return p->VideoStats().PlayedSeconds >= 0.5; }, std::chrono::seconds(20)));
+    p->Seek(c.flags, false, int64_t(c.target * 1e6));
+    TVideoStats s;
+    size_t first = 0;
+    ASSERT_TRUE(test::WaitUntil(
+        [&] {
+          s = p->VideoStats();
+          first = std::find_if(s.RecentPts.begin(), s.RecentPts.end(), [&](double t) { return t > kFar; }) -
+                  s.RecentPts.begin();
+          return first < s.RecentPts.size() && s.RecentPts.back() >= s.RecentPts[first] + 1.2;
+        },
+        std::chrono::seconds(20)));
+    p->Stop(true);
+    EXPECT_TRUE(slowed.load());
+    EXPECT_NEAR(s.RecentPts[first], c.target, c.flags.contains(sfExact) ? 0.05 : 2.0);
+    std::vector<double> offsets;
+    for (size_t i = first; i < s.RecentPts.size(); ++i)
+      if (s.RecentPts[i] < s.RecentPts[first] + 1.0 && std::isfinite(s.RecentSync[i]))
+        offsets.push_back(std::fabs(s.RecentSync[i]));
+    ASSERT_GE(offsets.size(), 10u);
+    std::sort(offsets.begin(), offsets.end());
+    // An exact seek's first picture is the one on screen at the target,
+    // where the sound starts: its own time may be up to a picture before.
+    const double expected = c.flags.contains(sfExact) ? std::min(0.0, s.RecentPts[first] - c.target) : 0.0;
+    const double firstOffset = s.RecentSync[first];
+    const double median = offsets[offsets.size() / 2];
+    EXPECT_LE(std::fabs(firstOffset - expected), 0.025) << "the first picture, ms: " << firstOffset * 1e3;
+    EXPECT_LE(median, 0.010) << "worst ms: " << offsets.back() * 1e3;
+  }
+}
+
 }  // namespace
 }  // namespace zv

@@ -185,6 +185,32 @@ TEST_F(TextOverlay, MessageShowsForItsDurationOnTheClock) {
   EXPECT_GT(InkOf(Overlay.Layer()).Pixels, 0);
 }
 
+// Every picture is drawn with the layer over it: with nothing to show, that
+// must cost neither the text library nor buffers the size of the output.
+TEST(TextOverlayCost, NothingToShowLoadsNothingAndKeepsNoOutputSizedLayer) {
+  double now = 100;
+  TTextOverlay overlay{[&] { return now; }};
+  overlay.Render(Full(1920, 1080), 0.0);
+  EXPECT_FALSE(overlay.Loaded());
+  EXPECT_TRUE(overlay.Layer().Empty());
+  EXPECT_TRUE(overlay.Layer().Argb.empty());
+  if (!overlay.Available()) GTEST_SKIP() << "libass is not installed";
+  overlay.ShowMessage("Volume 75%", 1000);
+  EXPECT_TRUE(overlay.Loaded());
+  overlay.Render(Full(640, 360), 0.0);
+  ASSERT_EQ(overlay.Layer().Argb.size(), size_t(640 * 360));
+  EXPECT_GT(InkOf(overlay.Layer()).Pixels, 0);
+  // The message is over and the output grew: the old buffers go, none come.
+  now += 2;
+  overlay.Render(Full(1920, 1080), 0.0);
+  EXPECT_TRUE(overlay.Layer().Empty());
+  EXPECT_TRUE(overlay.Layer().Argb.empty());
+  overlay.ShowMessage("Volume 80%", 1000);
+  overlay.Render(Full(1920, 1080), 0.0);
+  ASSERT_EQ(overlay.Layer().Argb.size(), size_t(1920 * 1080));
+  EXPECT_GT(InkOf(overlay.Layer()).Pixels, 0);
+}
+
 TEST(TextOverlayMessages, Texts) {
   EXPECT_EQ(SeekMessage(754000, 5400000), "00:12:34 / 01:30:00");
   EXPECT_EQ(SeekMessage(-5, 0), "00:00:00");
