@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/ass_limits.h"
 #include "engine/clocks.h"
 #include "runtime/format.h"
 
@@ -159,7 +160,7 @@ bool TTextOverlay::OpenTrack(const std::string& header) {
     FTrack = FAss->ass_new_track(FLibrary);
     FSeen.clear();
     if (!FTrack) return false;
-    const std::string& h = header.empty() ? std::string(DefaultTrackHeader) : header;
+    const std::string h = ClampAssHeader(header.empty() ? std::string(DefaultTrackHeader) : header, FTrackScale);
     FAss->ass_process_codec_private(FTrack, h.data(), int(h.size()));
     if (FSelected < 1) FSelected = 0;
     FRedraw = FForce = true;
@@ -186,7 +187,7 @@ void TTextOverlay::AddEvent(const std::string& line, int64_t startMs, int64_t du
     if (comma == std::string::npos) return;
     const std::string rest = line.substr(comma + 1);
     if (!FSeen.insert(std::to_string(startMs) + "," + std::to_string(durationMs) + "," + rest).second) return;
-    const std::string numbered = std::to_string(FNextReadOrder++) + "," + rest;
+    const std::string numbered = ClampAssEvent(std::to_string(FNextReadOrder++) + "," + rest, FTrackScale);
     FAss->ass_process_chunk(FTrack, numbered.data(), int(numbered.size()), startMs, durationMs);
     FRedraw = FRedraw || FSelected == 0;
   }
@@ -235,10 +236,14 @@ bool TTextOverlay::AddFileTrack(const std::string& name, const TParsedSubtitles&
     if (generation != FGeneration || !Ready_Locked()) return false;
     ASS_Track* t = FAss->ass_new_track(FLibrary);
     if (!t) return false;
-    const std::string& h = parsed.Header.empty() ? std::string(DefaultTrackHeader) : parsed.Header;
+    TAssScale scale;
+    const std::string h =
+        ClampAssHeader(parsed.Header.empty() ? std::string(DefaultTrackHeader) : parsed.Header, scale);
     FAss->ass_process_codec_private(t, h.data(), int(h.size()));
-    for (const TSubtitleEvent& e : parsed.Events)
-      FAss->ass_process_chunk(t, e.Line.data(), int(e.Line.size()), e.StartMs, e.DurationMs);
+    for (const TSubtitleEvent& e : parsed.Events) {
+      const std::string line = ClampAssEvent(e.Line, scale);
+      FAss->ass_process_chunk(t, line.data(), int(line.size()), e.StartMs, e.DurationMs);
+    }
     FFiles.push_back({name, t});
     if (select) FSelected = int(FFiles.size());
     FRedraw = FForce = true;

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/ass_limits.h"
 #include "engine/subtitle_text.h"
 #include "runtime/ass_api.h"
 
@@ -122,6 +123,7 @@ private:
   bool FRendererFailed = false;          // guarded by FLock
   ASS_Track* Track_Locked();  // the selected one, or null
   ASS_Track* FTrack = nullptr;           // guarded by FLock: the embedded track
+  TAssScale FTrackScale;                 // guarded by FLock: FTrack's script size
   struct TFileTrack {
     std::string Name;
     ASS_Track* Track;
