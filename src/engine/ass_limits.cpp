@@ -13,14 +13,14 @@ namespace {
 
 // Bounds no real subtitle reaches, in the script's pixels where a size is
 // meant: a glyph of the script's height already fills the picture.
-constexpr double MaxScalePercent = 500;
-constexpr double MaxFontHeights = 2;      // font size, in script heights
+constexpr double MaxScalePercent = 400;
+constexpr double MaxFontHeights = 1;      // font size, in script heights
 constexpr double MaxGrowth = 2;           // relative font size steps, all of one event together
-constexpr double MaxBorderHeights = 1.0 / 8;
-constexpr double MaxShadowHeights = 1.0 / 4;
-constexpr double MaxSpacingHeights = 1.0 / 4;
-constexpr double MaxBlur = 100;
-constexpr double MaxShear = 4;
+constexpr double MaxBorderHeights = 1.0 / 10;
+constexpr double MaxShadowHeights = 1.0 / 5;
+constexpr double MaxSpacingHeights = 1.0 / 5;
+constexpr double MaxBlur = 50;            // blurs cost time in proportion: these already smear a line away
+constexpr double MaxShear = 2;
 // PlayResX against PlayResY: wider or taller than this only stretches glyphs.
 constexpr double MinAspect = 0.25, MaxAspect = 8;
 

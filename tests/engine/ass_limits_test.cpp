@@ -13,26 +13,26 @@ struct TTextCase {
 };
 
 TEST(AssLimits, OverrideTagsOfRealSubtitlesPassAndAbsurdOnesAreClamped) {
-  const TAssScale h{360};  // bounds: font 720, border 45, shadow and spacing 90
+  const TAssScale h{360};  // bounds: font 360, border 36, shadow and spacing 72
   const TTextCase cases[] = {
       {"{\\fs40\\fscx120\\fscy80\\bord2.5\\shad1\\blur0.6\\be1\\fsp2\\fax0.2}Hi", nullptr},
       {"{\\t(0,500,\\fscx150\\fscy150)\\frz15\\pos(10,20)}Karaoke {\\k20}la", nullptr},
       {"{\\p1}m 0 0 l 100000 0 100000 100000{\\p0} \\fscx20000 outside braces", nullptr},
       {"{\\fs-2}small{\\fs+3}larger{\\xbord3\\ybord0\\xshad-2\\yshad4}", nullptr},
-      {"{\\fscx20000}a", "{\\fscx500}a"},
+      {"{\\fscx20000}a", "{\\fscx400}a"},
       {"{\\clip(10,10,300,200)\\t(0,1000,\\frz360\\fscx20000)\\t(\\t(\\clip(0,0,1,1)))}x",
-       "{\\clip(10,10,300,200)\\t(0,1000,\\frz360\\fscx500)\\t(\\t(\\clip(0,0,1,1)))}x"},
-      {"{\\fscy(90000)\\fscx -5}a", "{\\fscy(500)\\fscx 0}a"},
-      {"{\\fs99999}a{\\fs1e400}b", "{\\fs720}a{\\fs720}b"},
-      {"{\\bord5000\\xbord 1e30\\ybord9e9}a", "{\\bord45\\xbord 45\\ybord45}a"},
-      {"{\\shad5000\\xshad-5000\\yshad99999}a", "{\\shad90\\xshad-90\\yshad90}a"},
-      {"{\\blur5000\\be1000\\fax1000\\fay-50}a", "{\\blur100\\be100\\fax4\\fay-4}a"},
-      {"{\\fsp50000}a", "{\\fsp90}a"},
+       "{\\clip(10,10,300,200)\\t(0,1000,\\frz360\\fscx400)\\t(\\t(\\clip(0,0,1,1)))}x"},
+      {"{\\fscy(90000)\\fscx -5}a", "{\\fscy(400)\\fscx 0}a"},
+      {"{\\fs99999}a{\\fs1e400}b", "{\\fs360}a{\\fs360}b"},
+      {"{\\bord5000\\xbord 1e30\\ybord9e9}a", "{\\bord36\\xbord 36\\ybord36}a"},
+      {"{\\shad5000\\xshad-5000\\yshad99999}a", "{\\shad72\\xshad-72\\yshad72}a"},
+      {"{\\blur5000\\be1000\\fax1000\\fay-50}a", "{\\blur50\\be50\\fax2\\fay-2}a"},
+      {"{\\fsp50000}a", "{\\fsp72}a"},
       // Relative steps compound: together they may at most double the size.
       {"{\\fs+9\\fs+9\\fs+9}a", "{\\fs+9\\fs+0.526\\fs+0}a"},
       {"{\\fs+9}a{\\r\\fs+9}b", nullptr},
       // An unclosed block is still read as one by libass.
-      {"{\\fscx20000", "{\\fscx500"},
+      {"{\\fscx20000", "{\\fscx400"},
   };
   for (const TTextCase& c : cases) {
     SCOPED_TRACE(c.In);
@@ -42,7 +42,7 @@ TEST(AssLimits, OverrideTagsOfRealSubtitlesPassAndAbsurdOnesAreClamped) {
 
 TEST(AssLimits, EventLinesKeepTheirFieldsAndClampTheText) {
   const TAssScale h{288};
-  EXPECT_EQ(ClampAssEvent("3,0,Default,,0,0,0,,{\\bord900}a,b", h), "3,0,Default,,0,0,0,,{\\bord36}a,b");
+  EXPECT_EQ(ClampAssEvent("3,0,Default,,0,0,0,,{\\bord900}a,b", h), "3,0,Default,,0,0,0,,{\\bord28.8}a,b");
   EXPECT_EQ(ClampAssEvent("3,0,Default,{\\bord900},0,0,0,,x", h), "3,0,Default,{\\bord900},0,0,0,,x");
   EXPECT_EQ(ClampAssEvent("no commas {\\bord900}", h), "no commas {\\bord900}");
 }
@@ -69,9 +69,9 @@ TEST(AssLimits, HeaderStylesAndScriptSize) {
       "[Events]\nDialogue: 0,0:00:00.00,0:00:05.00,Box,,0,0,0,,{\\fscx20000}, still text\n";
   const std::string mended =
       "[V4+ Styles]\n" + fmt +
-      "Style: Box,DejaVu Sans,960,&H0000FFFF,&H000000FF,&H00202020,&HC0000000,1,1,1,1,500,500,120,15,3,"
-      "60,-120,5,0,0,0,204\n\n[Script Info]\nPlayResX: 640\n"
-      "[Events]\nDialogue: 0,0:00:00.00,0:00:05.00,Box,,0,0,0,,{\\fscx500}, still text\n";
+      "Style: Box,DejaVu Sans,480,&H0000FFFF,&H000000FF,&H00202020,&HC0000000,1,1,1,1,400,400,96,15,3,"
+      "48,-96,5,0,0,0,204\n\n[Script Info]\nPlayResX: 640\n"
+      "[Events]\nDialogue: 0,0:00:00.00,0:00:05.00,Box,,0,0,0,,{\\fscx400}, still text\n";
   EXPECT_EQ(ClampAssHeader(absurd, scale), mended);
   EXPECT_EQ(scale.Height, 480);
 
@@ -80,7 +80,7 @@ TEST(AssLimits, HeaderStylesAndScriptSize) {
             "[Script Info]\nPlayResX: 250\nPlayResY: 1000\n");
   // Without a format line the order of the styles' section kind holds.
   EXPECT_EQ(ClampAssHeader("[V4 Styles]\nStyle: A,Arial,5000,1,2,3,4,0,0,1,900,900,2,1,1,1,0,0\n", scale),
-            "[V4 Styles]\nStyle: A,Arial,576,1,2,3,4,0,0,1,36,72,2,1,1,1,0,0\n");
+            "[V4 Styles]\nStyle: A,Arial,288,1,2,3,4,0,0,1,28.8,57.6,2,1,1,1,0,0\n");
 }
 
 }  // namespace
