@@ -13,13 +13,21 @@ namespace {
 void BlendImage(const ASS_Image* img, std::vector<uint32_t>& dst, int width, int height) {
   const uint32_t opacity = 255 - (img->color & 0xFF);
   const uint32_t r = img->color >> 24, g = (img->color >> 16) & 0xFF, b = (img->color >> 8) & 0xFF;
+  const uint32_t solid = 0xFF000000u | (r << 16) | (g << 8) | b;
   const int x0 = std::max(img->dst_x, 0), y0 = std::max(img->dst_y, 0);
   const int x1 = std::min(img->dst_x + img->w, width), y1 = std::min(img->dst_y + img->h, height);
   for (int y = y0; y < y1; ++y) {
     const unsigned char* src = img->bitmap + size_t(y - img->dst_y) * img->stride - img->dst_x;
     uint32_t* row = dst.data() + size_t(y) * width;
     for (int x = x0; x < x1; ++x) {
-      const uint32_t a = (src[x] * opacity + 127) / 255;
+      // Most of a line's box is empty, and most of a glyph opaque.
+      const uint32_t coverage = src[x];
+      if (!coverage) continue;
+      const uint32_t a = (coverage * opacity + 127) / 255;
+      if (a == 255) {
+        row[x] = solid;
+        continue;
+      }
       if (!a) continue;
       const uint32_t d = row[x], keep = 255 - a;
       const uint32_t oa = a + (((d >> 24) * keep + 127) / 255);
@@ -115,7 +123,10 @@ void TTextOverlay::Composite_Locked(const TOverlayGeometry& geo, ASS_Image* subs
       uint32_t* dst = L.Argb.data() + size_t(y) * w;
       for (int x = r.X; x < r.X + r.Width; ++x) {
         const uint32_t p = src[x], a = p >> 24;
-        if (!a) continue;
+        if (a == 255 || !a) {
+          dst[x] = p;
+          continue;
+        }
         dst[x] = (a << 24) | (Unpremultiply((p >> 16) & 0xFF, a) << 16) | (Unpremultiply((p >> 8) & 0xFF, a) << 8) |
                  Unpremultiply(p & 0xFF, a);
       }
