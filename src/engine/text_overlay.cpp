@@ -189,22 +189,26 @@ ASS_Track* TTextOverlay::Track_Locked() {
 
 bool TTextOverlay::AddFileTrack(const std::string& name, const TParsedSubtitles& parsed, bool select,
                                 uint64_t generation) {
+  // The loader's thread does what needs no lock: pictures keep drawing meanwhile.
+  TAssScale scale;
+  const std::string h = ClampAssHeader(parsed.Header.empty() ? std::string(DefaultTrackHeader) : parsed.Header, scale);
+  TSubtitleTimeline times;
+  times.SetUnknownEvents(h.find("Dialogue:") != std::string::npos);
+  std::vector<std::string> lines;
+  lines.reserve(parsed.Events.size());
+  for (const TSubtitleEvent& e : parsed.Events) {
+    lines.push_back(ClampAssEvent(e.Line, scale));
+    times.Add(e.StartMs, e.DurationMs, EventAnimates(lines.back()));
+  }
   {
     std::lock_guard<std::mutex> g(FLock);
     if (generation != FGeneration || !Ready_Locked()) return false;
     ASS_Track* t = FAss->ass_new_track(FLibrary);
     if (!t) return false;
-    TAssScale scale;
-    const std::string h =
-        ClampAssHeader(parsed.Header.empty() ? std::string(DefaultTrackHeader) : parsed.Header, scale);
     FAss->ass_process_codec_private(t, h.data(), int(h.size()));
-    TSubtitleTimeline times;
-    times.SetUnknownEvents(h.find("Dialogue:") != std::string::npos);
-    for (const TSubtitleEvent& e : parsed.Events) {
-      const std::string line = ClampAssEvent(e.Line, scale);
-      FAss->ass_process_chunk(t, line.data(), int(line.size()), e.StartMs, e.DurationMs);
-      times.Add(e.StartMs, e.DurationMs, EventAnimates(line));
-    }
+    for (size_t i = 0; i < lines.size(); ++i)
+      FAss->ass_process_chunk(t, lines[i].data(), int(lines[i].size()), parsed.Events[i].StartMs,
+                              parsed.Events[i].DurationMs);
     FFiles.push_back({name, t, std::move(times)});
     if (select) FSelected = int(FFiles.size());
     FRedraw = FForce = true;
