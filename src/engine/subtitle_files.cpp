@@ -34,6 +34,23 @@ bool Middle(const std::string& videoPath, const std::string& subtitlePath, std::
   return !middle.empty() && middle.size() <= 8 && middle.find('.') == std::string::npos;
 }
 
+// Files are often tagged with three-letter codes ("movie.eng.srt") where the
+// locale has two ("en_US").
+std::string TwoLetterLanguage(const std::string& tag) {
+  static const char* const Codes[][2] = {
+      {"eng", "en"}, {"deu", "de"}, {"ger", "de"}, {"fra", "fr"}, {"fre", "fr"}, {"spa", "es"}, {"ita", "it"},
+      {"por", "pt"}, {"rus", "ru"}, {"jpn", "ja"}, {"zho", "zh"}, {"chi", "zh"}, {"kor", "ko"}, {"nld", "nl"},
+      {"dut", "nl"}, {"pol", "pl"}, {"swe", "sv"}, {"nor", "no"}, {"nob", "nb"}, {"dan", "da"}, {"fin", "fi"},
+      {"tur", "tr"}, {"ara", "ar"}, {"heb", "he"}, {"ces", "cs"}, {"cze", "cs"}, {"hun", "hu"}, {"ell", "el"},
+      {"gre", "el"}, {"ukr", "uk"}, {"ron", "ro"}, {"rum", "ro"}, {"bul", "bg"}, {"hrv", "hr"}, {"srp", "sr"},
+      {"slk", "sk"}, {"slo", "sk"}, {"slv", "sl"}, {"cat", "ca"}, {"vie", "vi"}, {"tha", "th"}, {"ind", "id"},
+      {"hin", "hi"}, {"fas", "fa"}, {"per", "fa"}};
+  const std::string base = tag.substr(0, tag.find_first_of("-_"));
+  for (const auto& c : Codes)
+    if (base == c[0]) return c[1] + tag.substr(base.size());
+  return tag;
+}
+
 }  // namespace
 
 bool IsSubtitleFileName(const std::string& path) {
@@ -67,7 +84,7 @@ std::string ChooseSubtitleFile(const std::vector<std::string>& files, const std:
   if (lang == "c" || lang == "posix") lang.clear();
   if (!lang.empty())
     for (const std::string& f : files) {
-      const std::string l = Lower(SubtitleFileLanguage(videoPath, f));
+      const std::string l = TwoLetterLanguage(Lower(SubtitleFileLanguage(videoPath, f)));
       if (l == lang || l.rfind(lang + "-", 0) == 0 || l.rfind(lang + "_", 0) == 0) return f;
     }
   for (const std::string& f : files)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/ass_limits.h"
 #include "engine/clocks.h"
 #include "runtime/format.h"
 
@@ -50,65 +51,6 @@ std::string MessageEvent(const std::string& text) {
   }
   return out;
 }
-
-// Premultiplied "over" of one libass image into dst (premultiplied ARGB).
-void BlendImage(const ASS_Image* img, std::vector<uint32_t>& dst, int width, int height) {
-  const uint32_t opacity = 255 - (img->color & 0xFF);
-  const uint32_t r = img->color >> 24, g = (img->color >> 16) & 0xFF, b = (img->color >> 8) & 0xFF;
-  const int x0 = std::max(img->dst_x, 0), y0 = std::max(img->dst_y, 0);
-  const int x1 = std::min(img->dst_x + img->w, width), y1 = std::min(img->dst_y + img->h, height);
-  for (int y = y0; y < y1; ++y) {
-    const unsigned char* src = img->bitmap + size_t(y - img->dst_y) * img->stride - img->dst_x;
-    uint32_t* row = dst.data() + size_t(y) * width;
-    for (int x = x0; x < x1; ++x) {
-      const uint32_t a = (src[x] * opacity + 127) / 255;
-      if (!a) continue;
-      const uint32_t d = row[x], keep = 255 - a;
-      const uint32_t oa = a + (((d >> 24) * keep + 127) / 255);
-      const uint32_t orr = (r * a + ((d >> 16) & 0xFF) * keep + 127) / 255;
-      const uint32_t og = (g * a + ((d >> 8) & 0xFF) * keep + 127) / 255;
-      const uint32_t ob = (b * a + (d & 0xFF) * keep + 127) / 255;
-      row[x] = (oa << 24) | (orr << 16) | (og << 8) | ob;
-    }
-  }
-}
-
-bool Overlap(const TOverlayRect& a, const TOverlayRect& b) {
-  return a.X < b.X + b.Width && b.X < a.X + a.Width && a.Y < b.Y + b.Height && b.Y < a.Y + a.Height;
-}
-
-TOverlayRect Union(const TOverlayRect& a, const TOverlayRect& b) {
-  const int x0 = std::min(a.X, b.X), y0 = std::min(a.Y, b.Y);
-  const int x1 = std::max(a.X + a.Width, b.X + b.Width), y1 = std::max(a.Y + a.Height, b.Y + b.Height);
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
-// Joins overlapping rectangles until none overlap (a line's glyphs, border
-// and shadow become one part; separate lines stay apart).
-void MergeParts(std::vector<TOverlayRect>& parts) {
-  for (bool merged = true; merged;) {
-    merged = false;
-    for (size_t i = 0; i < parts.size() && !merged; ++i)
-      for (size_t j = i + 1; j < parts.size(); ++j)
-        if (Overlap(parts[i], parts[j])) {
-          parts[i] = Union(parts[i], parts[j]);
-          parts.erase(parts.begin() + std::ptrdiff_t(j));
-          merged = true;
-          break;
-        }
-  }
-}
-
-// 255 * 65536 / a, rounded: straight alpha from premultiplied without a division per pixel.
-struct TUnpremultiply {
-  uint32_t Factor[256];
-  TUnpremultiply() {
-    Factor[0] = 0;
-    for (uint32_t a = 1; a < 256; ++a) Factor[a] = (255u * 65536u + a / 2) / a;
-  }
-  uint32_t operator()(uint32_t c, uint32_t a) const { return std::min(255u, (c * Factor[a] + 32768u) >> 16); }
-};
-const TUnpremultiply Unpremultiply;
 
 }  // namespace
 
@@ -164,8 +106,10 @@ bool TTextOverlay::OpenTrack(const std::string& header) {
     FTrack = FAss->ass_new_track(FLibrary);
     FSeen.clear();
     if (!FTrack) return false;
-    const std::string& h = header.empty() ? std::string(DefaultTrackHeader) : header;
+    const std::string h = ClampAssHeader(header.empty() ? std::string(DefaultTrackHeader) : header, FTrackScale);
     FAss->ass_process_codec_private(FTrack, h.data(), int(h.size()));
+    FTrackTimes.Clear();
+    FTrackTimes.SetUnknownEvents(h.find("Dialogue:") != std::string::npos);
     if (FSelected < 1) FSelected = 0;
     FRedraw = FForce = true;
   }
@@ -177,6 +121,7 @@ void TTextOverlay::AddFont(const std::string& name, const uint8_t* data, int siz
   std::lock_guard<std::mutex> g(FLock);
   if (!Ready_Locked() || !data || size <= 0) return;
   FAss->ass_add_font(FLibrary, name.c_str(), reinterpret_cast<const char*>(data), size);
+  FForce = true;
   // Renderers made before take the font at their next font set-up.
   if (FSubRenderer) FAss->ass_set_fonts(FSubRenderer, nullptr, "sans-serif", ZV_ASS_FONTPROVIDER_AUTODETECT, nullptr, 1);
 }
@@ -191,8 +136,10 @@ void TTextOverlay::AddEvent(const std::string& line, int64_t startMs, int64_t du
     if (comma == std::string::npos) return;
     const std::string rest = line.substr(comma + 1);
     if (!FSeen.insert(std::to_string(startMs) + "," + std::to_string(durationMs) + "," + rest).second) return;
-    const std::string numbered = std::to_string(FNextReadOrder++) + "," + rest;
+    const std::string numbered = ClampAssEvent(std::to_string(FNextReadOrder++) + "," + rest, FTrackScale);
     FAss->ass_process_chunk(FTrack, numbered.data(), int(numbered.size()), startMs, durationMs);
+    FTrackTimes.Add(startMs, durationMs, EventAnimates(numbered));
+    if (FSelected == 0) FSpanValid = false;
     FRedraw = FRedraw || FSelected == 0;
   }
   Notify();
@@ -204,6 +151,8 @@ void TTextOverlay::FlushEvents() {
     if (!FTrack) return;
     FAss->ass_flush_events(FTrack);
     FSeen.clear();
+    FTrackTimes.Clear();
+    FSpanValid = false;
     FRedraw = FRedraw || FSelected == 0;
   }
   Notify();
@@ -227,6 +176,16 @@ bool TTextOverlay::HasTrack() {
   return Track_Locked() != nullptr;
 }
 
+TSubtitleTimeline& TTextOverlay::Times_Locked() {
+  if (FSelected > 0 && size_t(FSelected) <= FFiles.size()) return FFiles[size_t(FSelected) - 1].Times;
+  return FTrackTimes;
+}
+
+int64_t TTextOverlay::LibassRenders() {
+  std::lock_guard<std::mutex> g(FLock);
+  return FLibassRenders;
+}
+
 ASS_Track* TTextOverlay::Track_Locked() {
   if (FSelected == 0) return FTrack;
   if (FSelected > 0 && size_t(FSelected) <= FFiles.size()) return FFiles[size_t(FSelected) - 1].Track;
@@ -235,16 +194,27 @@ ASS_Track* TTextOverlay::Track_Locked() {
 
 bool TTextOverlay::AddFileTrack(const std::string& name, const TParsedSubtitles& parsed, bool select,
                                 uint64_t generation) {
+  // The loader's thread does what needs no lock: pictures keep drawing meanwhile.
+  TAssScale scale;
+  const std::string h = ClampAssHeader(parsed.Header.empty() ? std::string(DefaultTrackHeader) : parsed.Header, scale);
+  TSubtitleTimeline times;
+  times.SetUnknownEvents(h.find("Dialogue:") != std::string::npos);
+  std::vector<std::string> lines;
+  lines.reserve(parsed.Events.size());
+  for (const TSubtitleEvent& e : parsed.Events) {
+    lines.push_back(ClampAssEvent(e.Line, scale));
+    times.Add(e.StartMs, e.DurationMs, EventAnimates(lines.back()));
+  }
   {
     std::lock_guard<std::mutex> g(FLock);
     if (generation != FGeneration || !Ready_Locked()) return false;
     ASS_Track* t = FAss->ass_new_track(FLibrary);
     if (!t) return false;
-    const std::string& h = parsed.Header.empty() ? std::string(DefaultTrackHeader) : parsed.Header;
     FAss->ass_process_codec_private(t, h.data(), int(h.size()));
-    for (const TSubtitleEvent& e : parsed.Events)
-      FAss->ass_process_chunk(t, e.Line.data(), int(e.Line.size()), e.StartMs, e.DurationMs);
-    FFiles.push_back({name, t});
+    for (size_t i = 0; i < lines.size(); ++i)
+      FAss->ass_process_chunk(t, lines[i].data(), int(lines[i].size()), parsed.Events[i].StartMs,
+                              parsed.Events[i].DurationMs);
+    FFiles.push_back({name, t, std::move(times)});
     if (select) FSelected = int(FFiles.size());
     FRedraw = FForce = true;
   }
@@ -358,7 +328,7 @@ void TTextOverlay::ShowMessage(const std::string& text, int durationMs) {
     FAss->ass_process_chunk(FMsgTrack, line.data(), int(line.size()), 0, 1);
     FMessage = text;
     FMessageUntil = FClock() + std::max(durationMs, 1) / 1000.0;
-    FRedraw = true;
+    FRedraw = FMessageNew = true;
   }
   Notify();
 }
@@ -417,6 +387,17 @@ bool TTextOverlay::Render(const TOverlayGeometry& geo, double mediaTime) {
     FGeometry = geo;
     return changed;
   }
+  // Nothing libass would draw differently: it is not asked.
+  const double ms = std::floor(mediaTime * 1000.0 + 0.5) - double(FDelayMs);
+  const long long now = std::isfinite(ms) ? (long long)std::clamp(ms, -1e15, 1e15) : 0;
+  bool subsMayChange = false;
+  if (wantSubs && (changed || !FSpanValid || now < FSpanFrom || now >= FSpanTo)) {
+    subsMayChange = true;
+    FSpanValid = Times_Locked().SteadySpan(now, FSpanFrom, FSpanTo);
+  }
+  if (!changed && !subsMayChange && !(wantMessage && FMessageNew)) return false;
+  FMessageNew = false;
+  ++FLibassRenders;
   if (!EnsureRenderers_Locked()) return false;
   if (!(geo == FGeometry) || FForce) {
     // Subtitles keep to the picture; the bars around it are margins.
@@ -435,96 +416,13 @@ bool TTextOverlay::Render(const TOverlayGeometry& geo, double mediaTime) {
   int subChange = 0, msgChange = 0;
   ASS_Image* subs = nullptr;
   ASS_Image* message = nullptr;
-  if (wantSubs) {
-    const double ms = std::floor(mediaTime * 1000.0 + 0.5) - double(FDelayMs);
-    const long long now = std::isfinite(ms) ? (long long)std::clamp(ms, -1e15, 1e15) : 0;
-    subs = FAss->ass_render_frame(FSubRenderer, track, now, &subChange);
-  }
+  if (wantSubs) subs = FAss->ass_render_frame(FSubRenderer, track, now, &subChange);
   if (wantMessage) message = FAss->ass_render_frame(FMsgRenderer, FMsgTrack, 0, &msgChange);
   changed = changed || subChange || msgChange;
   if (changed) Composite_Locked(geo, subs, message);
   FForce = false;
   FGeometry = geo;
   return changed;
-}
-
-void TTextOverlay::Composite_Locked(const TOverlayGeometry& geo, ASS_Image* subs, ASS_Image* message) {
-  TOverlayLayer& L = FLayer;
-  const int w = geo.OutputWidth, h = geo.OutputHeight;
-  if (L.Width != w || L.Height != h) {
-    // Made at the new size once something is drawn: a playback without text
-    // keeps no output-sized buffers.
-    L.Width = w;
-    L.Height = h;
-    std::vector<uint32_t>().swap(L.Argb);
-    std::vector<uint32_t>().swap(FScratch);
-  } else if (!L.Argb.empty()) {
-    // Only the last parts hold anything.
-    for (const TOverlayRect& r : L.Parts)
-      for (int y = r.Y; y < r.Y + r.Height; ++y) {
-        std::fill_n(L.Argb.data() + size_t(y) * w + r.X, r.Width, 0u);
-        std::fill_n(FScratch.data() + size_t(y) * w + r.X, r.Width, 0u);
-      }
-  }
-  L.Parts.clear();
-  for (ASS_Image* list : {subs, message}) {
-    for (ASS_Image* img = list; img; img = img->next) {
-      if (img->w <= 0 || img->h <= 0 || !img->bitmap) continue;
-      const int ix0 = std::max(img->dst_x, 0), iy0 = std::max(img->dst_y, 0);
-      const int ix1 = std::min(img->dst_x + img->w, w), iy1 = std::min(img->dst_y + img->h, h);
-      if (ix0 >= ix1 || iy0 >= iy1) continue;
-      if (L.Argb.empty()) {
-        L.Argb.assign(size_t(w) * h, 0);
-        FScratch.assign(size_t(w) * h, 0);
-      }
-      BlendImage(img, FScratch, w, h);
-      L.Parts.push_back({ix0, iy0, ix1 - ix0, iy1 - iy0});
-    }
-  }
-  MergeParts(L.Parts);
-  if (L.Parts.empty()) {
-    L.BoxX = L.BoxY = L.BoxWidth = L.BoxHeight = 0;
-    return;
-  }
-  TOverlayRect box = L.Parts.front();
-  for (const TOverlayRect& r : L.Parts) box = Union(box, r);
-  L.BoxX = box.X;
-  L.BoxY = box.Y;
-  L.BoxWidth = box.Width;
-  L.BoxHeight = box.Height;
-  // SDL blends straight alpha.
-  for (const TOverlayRect& r : L.Parts)
-    for (int y = r.Y; y < r.Y + r.Height; ++y) {
-      const uint32_t* src = FScratch.data() + size_t(y) * w;
-      uint32_t* dst = L.Argb.data() + size_t(y) * w;
-      for (int x = r.X; x < r.X + r.Width; ++x) {
-        const uint32_t p = src[x], a = p >> 24;
-        if (!a) continue;
-        dst[x] = (a << 24) | (Unpremultiply((p >> 16) & 0xFF, a) << 16) | (Unpremultiply((p >> 8) & 0xFF, a) << 8) |
-                 Unpremultiply(p & 0xFF, a);
-      }
-    }
-}
-
-}  // namespace zv
-
-namespace zv {
-
-std::string SeekMessage(int64_t positionMs, int64_t durationMs) {
-  auto clock = [](int64_t ms) {
-    if (ms < 0) ms = 0;
-    const int64_t s = ms / 1000;
-    char buf[32];
-    snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", (long long)(s / 3600), (long long)(s / 60 % 60),
-             (long long)(s % 60));
-    return std::string(buf);
-  };
-  return durationMs > 0 ? clock(positionMs) + " / " + clock(durationMs) : clock(positionMs);
-}
-
-std::string VolumeMessage(int volume, int maxVolume) {
-  const int pct = maxVolume > 0 ? int(std::lround(100.0 * std::clamp(volume, 0, maxVolume) / maxVolume)) : 0;
-  return "Volume " + std::to_string(pct) + "%";
 }
 
 }  // namespace zv

@@ -10,7 +10,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/ass_limits.h"
 #include "engine/subtitle_text.h"
+#include "engine/subtitle_timeline.h"
 #include "runtime/ass_api.h"
 
 namespace zv {
@@ -106,6 +108,8 @@ public:
   bool TakeRedraw();
   // Milliseconds until a message ends (-1 when none).
   int MsUntilChange();
+  // How often Render asked libass to draw (the rest found nothing could change).
+  int64_t LibassRenders();
 
 private:
   bool Ready_Locked();
@@ -125,10 +129,14 @@ private:
   bool FRendererFailed = false;          // guarded by FLock
   ASS_Track* Track_Locked();  // the selected one, or null
   ASS_Track* FTrack = nullptr;           // guarded by FLock: the embedded track
+  TAssScale FTrackScale;                 // guarded by FLock: FTrack's script size
+  TSubtitleTimeline FTrackTimes;         // guarded by FLock: FTrack's
   struct TFileTrack {
     std::string Name;
     ASS_Track* Track;
+    TSubtitleTimeline Times;
   };
+  TSubtitleTimeline& Times_Locked();     // the selected track's
   std::vector<TFileTrack> FFiles;        // guarded by FLock
   std::unordered_set<std::string> FSeen;  // guarded by FLock: the embedded track's events
   int64_t FNextReadOrder = 0;            // guarded by FLock
@@ -142,6 +150,11 @@ private:
   int64_t FDelayMs = 0;                  // guarded by FLock
   bool FRedraw = false;                  // guarded by FLock
   bool FForce = true;                    // guarded by FLock: the next Render composites anew
+  bool FMessageNew = false;              // guarded by FLock: a message not rendered yet
+  // Guarded by FLock: while valid, the selected track draws the same in [FSpanFrom, FSpanTo).
+  bool FSpanValid = false;
+  int64_t FSpanFrom = 0, FSpanTo = 0;
+  int64_t FLibassRenders = 0;            // guarded by FLock
   TOverlayGeometry FGeometry;            // guarded by FLock
   TOverlayLayer FLayer;                  // play thread (written under FLock)
   std::vector<uint32_t> FScratch;        // play thread: the layer premultiplied

@@ -115,6 +115,13 @@ TEST(SubtitleFiles, BesideTheVideoAndTheChoice) {
   EXPECT_EQ(chosen("C", files), "movie.srt");
   EXPECT_EQ(chosen("", {(dir / "movie.vtt").string(), (dir / "movie.en.srt").string()}), "movie.vtt");
   EXPECT_EQ(chosen("fr", {(dir / "movie.en.srt").string(), (dir / "movie.DE.Srt").string()}), "movie.en.srt");
+  // Three-letter tags match the locale's two letters.
+  const std::vector<std::string> tagged = {(dir / "movie.srt").string(), (dir / "movie.eng.srt").string(),
+                                           (dir / "movie.ger.srt").string(), (dir / "movie.pt-BR.srt").string()};
+  EXPECT_EQ(chosen("en_US.UTF-8", tagged), "movie.eng.srt");
+  EXPECT_EQ(chosen("de_AT", tagged), "movie.ger.srt");
+  EXPECT_EQ(chosen("pt_BR", tagged), "movie.pt-BR.srt");
+  EXPECT_EQ(chosen("es_ES", tagged), "movie.srt");
   EXPECT_EQ(ChooseSubtitleFile({}, video, "de"), "");
   fs::remove_all(dir);
 }

@@ -220,3 +220,43 @@ TEST(TextOverlayMessages, Texts) {
 
 }  // namespace
 }  // namespace zv
+
+namespace zv {
+namespace {
+
+// Between the starts and ends of a track's lines nothing new can be drawn, so
+// libass is not asked; fading and moving lines are asked on every picture. The
+// layer is each time what libass draws when asked afresh.
+TEST_F(TextOverlay, LibassIsAskedOnlyWhenThePictureCanChange) {
+  const TOverlayGeometry g = Full(640, 360);
+  const struct {
+    const char* line;
+    int64_t start, duration;
+  } events[] = {{"0,0,Default,,0,0,0,,Plain line", 1000, 2000},
+                {"1,0,Default,,0,0,0,,Over it", 2000, 500},
+                {"2,0,Default,,0,0,0,,{\\fad(300,300)}Fading", 4000, 1000},
+                {"3,0,Default,,0,0,0,,{\\move(10,10,300,200)}Moving", 6000, 1000},
+                {"4,0,Default,,0,0,0,Banner;5,A banner", 7500, 400}};
+  TTextOverlay reference([] { return 0.0; });
+  for (TTextOverlay* o : {&Overlay, &reference}) {
+    ASSERT_TRUE(o->OpenTrack(""));
+    for (const auto& e : events) o->AddEvent(e.line, e.start, e.duration);
+  }
+  const int64_t before = Overlay.LibassRenders();
+  for (int i = 0; i <= 200; ++i) {
+    const double t = i * 0.04;
+    Overlay.Render(g, t);
+    if (i % 7 != 3) continue;
+    reference.Select(0);  // draws anew
+    reference.Render(g, t);
+    EXPECT_TRUE(Overlay.Layer().Argb == reference.Layer().Argb) << "at " << t;
+    EXPECT_EQ(Overlay.Layer().Parts, reference.Layer().Parts) << "at " << t;
+  }
+  // 60 pictures of moving lines, and one for each span between bounds.
+  const int64_t asked = Overlay.LibassRenders() - before;
+  EXPECT_GE(asked, 60);
+  EXPECT_LE(asked, 60 + 12);
+}
+
+}  // namespace
+}  // namespace zv

@@ -1,0 +1,87 @@
+// Sizes in subtitle markup that would make libass build gigabyte bitmaps are
+// clamped; what real subtitles write passes byte for byte.
+#include <gtest/gtest.h>
+
+#include "engine/ass_limits.h"
+
+namespace zv {
+namespace {
+
+struct TTextCase {
+  const char* In;
+  const char* Out;  // nullptr: unchanged
+};
+
+TEST(AssLimits, OverrideTagsOfRealSubtitlesPassAndAbsurdOnesAreClamped) {
+  const TAssScale h{360};  // bounds: font 360, border 36, shadow and spacing 72
+  const TTextCase cases[] = {
+      {"{\\fs40\\fscx120\\fscy80\\bord2.5\\shad1\\blur0.6\\be1\\fsp2\\fax0.2}Hi", nullptr},
+      {"{\\t(0,500,\\fscx150\\fscy150)\\frz15\\pos(10,20)}Karaoke {\\k20}la", nullptr},
+      {"{\\p1}m 0 0 l 100000 0 100000 100000{\\p0} \\fscx20000 outside braces", nullptr},
+      {"{\\fs-2}small{\\fs+3}larger{\\xbord3\\ybord0\\xshad-2\\yshad4}", nullptr},
+      {"{\\fscx20000}a", "{\\fscx400}a"},
+      {"{\\clip(10,10,300,200)\\t(0,1000,\\frz360\\fscx20000)\\t(\\t(\\clip(0,0,1,1)))}x",
+       "{\\clip(10,10,300,200)\\t(0,1000,\\frz360\\fscx400)\\t(\\t(\\clip(0,0,1,1)))}x"},
+      {"{\\fscy(90000)\\fscx -5}a", "{\\fscy(400)\\fscx 0}a"},
+      {"{\\fs99999}a{\\fs1e400}b", "{\\fs360}a{\\fs360}b"},
+      {"{\\bord5000\\xbord 1e30\\ybord9e9}a", "{\\bord36\\xbord 36\\ybord36}a"},
+      {"{\\shad5000\\xshad-5000\\yshad99999}a", "{\\shad72\\xshad-72\\yshad72}a"},
+      {"{\\blur5000\\be1000\\fax1000\\fay-50}a", "{\\blur50\\be50\\fax2\\fay-2}a"},
+      {"{\\fsp50000}a", "{\\fsp72}a"},
+      // Relative steps compound: together they may at most double the size.
+      {"{\\fs+9\\fs+9\\fs+9}a", "{\\fs+9\\fs+0.526\\fs+0}a"},
+      {"{\\fs+9}a{\\r\\fs+9}b", nullptr},
+      // An unclosed block is still read as one by libass.
+      {"{\\fscx20000", "{\\fscx400"},
+  };
+  for (const TTextCase& c : cases) {
+    SCOPED_TRACE(c.In);
+    EXPECT_EQ(ClampAssText(c.In, h), c.Out ? c.Out : c.In);
+  }
+}
+
+TEST(AssLimits, EventLinesKeepTheirFieldsAndClampTheText) {
+  const TAssScale h{288};
+  EXPECT_EQ(ClampAssEvent("3,0,Default,,0,0,0,,{\\bord900}a,b", h), "3,0,Default,,0,0,0,,{\\bord28.8}a,b");
+  EXPECT_EQ(ClampAssEvent("3,0,Default,{\\bord900},0,0,0,,x", h), "3,0,Default,{\\bord900},0,0,0,,x");
+  EXPECT_EQ(ClampAssEvent("no commas {\\bord900}", h), "no commas {\\bord900}");
+}
+
+TEST(AssLimits, HeaderStylesAndScriptSize) {
+  const std::string fmt =
+      "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, Italic, "
+      "Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, "
+      "MarginR, MarginV, Encoding\r\n";
+  const std::string real =
+      "[Script Info]\r\nPlayResX: 1920\r\nPlayResY: 1080\r\n\r\n[V4+ Styles]\r\n" + fmt +
+      "Style: Default,Arial,52,&H00FFFFFF,&H000000FF,&H00000000,&H80000000,0,0,0,0,100,100,0,0,1,2.5,1,2,10,10,"
+      "40,1\r\nStyle: Sign,Arial,400,&H00FFFFFF,&H000000FF,&H00000000,&H80000000,-1,0,0,0,250,250,5,15,3,8,4,5,0,"
+      "0,0,1\r\n\r\n[Events]\r\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\r\n";
+  TAssScale scale;
+  EXPECT_EQ(ClampAssHeader(real, scale), real);
+  EXPECT_EQ(scale.Height, 1080);
+
+  // The script's size may follow the styles; a missing PlayResY is derived as libass does.
+  const std::string absurd =
+      "[V4+ Styles]\n" + fmt +
+      "Style: Box,DejaVu Sans,99999,&H0000FFFF,&H000000FF,&H00202020,&HC0000000,1,1,1,1,20000,1e9,99999,15,3,"
+      "5000,-5000,5,0,0,0,204\n\n[Script Info]\nPlayResX: 640\n"
+      "[Events]\nDialogue: 0,0:00:00.00,0:00:05.00,Box,,0,0,0,,{\\fscx20000}, still text\n";
+  const std::string mended =
+      "[V4+ Styles]\n" + fmt +
+      "Style: Box,DejaVu Sans,480,&H0000FFFF,&H000000FF,&H00202020,&HC0000000,1,1,1,1,400,400,96,15,3,"
+      "48,-96,5,0,0,0,204\n\n[Script Info]\nPlayResX: 640\n"
+      "[Events]\nDialogue: 0,0:00:00.00,0:00:05.00,Box,,0,0,0,,{\\fscx400}, still text\n";
+  EXPECT_EQ(ClampAssHeader(absurd, scale), mended);
+  EXPECT_EQ(scale.Height, 480);
+
+  // A script a thousand times taller than wide only stretches its glyphs.
+  EXPECT_EQ(ClampAssHeader("[Script Info]\nPlayResX: 1\nPlayResY: 1000\n", scale),
+            "[Script Info]\nPlayResX: 250\nPlayResY: 1000\n");
+  // Without a format line the order of the styles' section kind holds.
+  EXPECT_EQ(ClampAssHeader("[V4 Styles]\nStyle: A,Arial,5000,1,2,3,4,0,0,1,900,900,2,1,1,1,0,0\n", scale),
+            "[V4 Styles]\nStyle: A,Arial,288,1,2,3,4,0,0,1,28.8,57.6,2,1,1,1,0,0\n");
+}
+
+}  // namespace
+}  // namespace zv
