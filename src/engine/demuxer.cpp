@@ -41,6 +41,9 @@ bool StartsOverByBytes(const AVFormatContext* ic) {
          ic->pb && (ic->pb->seekable & AVIO_SEEKABLE_NORMAL);
 }
 
+// Longer than the picture groups of broadcasts and camera files.
+constexpr int64_t kTimestampSearchLead = 2'000'000;
+
 }  // namespace
 
 void RunDemuxer(TMediaState* playback, const TDemuxerSinks& sinks) {
@@ -73,13 +76,18 @@ void RunDemuxer(TMediaState* playback, const TDemuxerSinks& sinks) {
       int64_t mn = rel > 0 ? SatAdd(SatSub(target, rel), 2) : INT64_MIN;
       int64_t mx = rel < 0 ? SatSub(SatSub(target, rel), 2) : INT64_MAX;
       // An exact seek decodes from the key picture at or before its target.
-      if (!std::isnan(asked.DropBefore)) mx = std::min(mx, target);
+      const bool exact = !std::isnan(asked.DropBefore);
+      int64_t searchAt = target;
+      // A timestamp search lands on any packet, and the decoder then waits
+      // for the next key picture: an exact one starts a picture group early.
+      if (exact && rel <= 0 && StartsOverByBytes(ic)) searchAt = SatSub(target, kTimestampSearchLead);
+      if (exact) mx = std::min(mx, searchAt);
       // Back to the start of a file searched by its timestamps (MPEG-TS and
       // -PS): the search goes by decoding times, and a first key picture
       // decoded before the start time it is shown at would be passed over.
       int r = rel > 0 && StartsOverByBytes(ic) ? ff::av_seek_frame(ic, -1, 0, AVSEEK_FLAG_BYTE) : -1;
-      if (r < 0) r = ff::avformat_seek_file(ic, -1, mn, target, mx, flags);
-      if (r < 0) r = ff::av_seek_frame(ic, -1, target, flags);
+      if (r < 0) r = ff::avformat_seek_file(ic, -1, mn, searchAt, mx, flags);
+      if (r < 0) r = ff::av_seek_frame(ic, -1, searchAt, flags);
       if (r < 0) r = ff::av_seek_frame(ic, -1, target, flags ^ AVSEEK_FLAG_BACKWARD);
       if (r < 0) {
         sinks.Error(Format("%s: error while seeking", {name}));

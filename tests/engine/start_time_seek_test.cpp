@@ -61,5 +61,23 @@ TEST(StartTimeSeek, BackToTheStartShowsTheFirstPicture) {
   p->Stop(true);
 }
 
+TEST(StartTimeSeek, ExactSeeksInsideLandOnTheirPicture) {
+  // Its timestamp search lands on packets that are not key pictures: a seek
+  // that started there would show the next key picture, up to a group late.
+  auto p = test::MakeVideoPlayer();
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->Open(MediaFile(std::string(fx::kTsHourStart)), 0, true)) << p->LastErrMsg();
+  p->Pause();
+  for (const int wanted : {38, 60, 90, 99}) {
+    SCOPED_TRACE(wanted);
+    // Mid-picture: the file's pictures begin a little after its start time.
+    p->Seek(TSeekFlags{sfExact}, true, (int64_t(wanted) * 2 + 1) * 500'000 / fx::kFps);
+    int n = -1;
+    EXPECT_TRUE(WaitUntil([&] { return (n = FrameNumberOf(p->CurrentFrame())) == wanted; }, 5s))
+        << "on screen: picture " << n;
+  }
+  p->Stop(true);
+}
+
 }  // namespace
 }  // namespace zv

@@ -136,7 +136,9 @@ TEST(SubtitleSwitch, SecondEmbeddedStreamShowsItsOwnLinesInTheirTimeAndOffNone) 
       EXPECT_EQ(s.Ink.Pixels, 0);
       ++outside;
     }
-    if (must == 1 && t > 1.9) EXPECT_LT(s.Ink.Width(), first.Width() / 3) << "the first stream's line";
+    if (must == 1 && t > 1.9) {
+      EXPECT_LT(s.Ink.Width(), first.Width() / 3) << "the first stream's line";
+    }
   }
   EXPECT_GE(inLine, 3);
   EXPECT_GE(outside, 3);
