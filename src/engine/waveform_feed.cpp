@@ -69,6 +69,13 @@ bool TWaveformFeed::Add(const AVFrame* f, int rate, std::string* err) {
 
   const int room = ff::swr_get_out_samples(FConverter.get(), f->nb_samples);
   if (room <= 0) return true;
+  // More than the ring holds comes only from absurd rates (a 1 Hz file):
+  // its conversion would take seconds and gigabytes for nothing drawn.
+  if (room > SampleArraySize) {
+    FConverter.reset();
+    FSrcFmt = -1;
+    return true;
+  }
   const int all = FSrcChannels;
   FConverted.resize(size_t(room) * all);
   uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(FConverted.data())};

@@ -3,6 +3,7 @@
 // program, a slow Stop aborts it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,6 +34,8 @@ int Replay(const std::string& target, TRun run) {
   std::sort(files.begin(), files.end());
   for (const fs::path& f : files) {
     SCOPED_TRACE(f.string());
+    // An abort ends the program before the trace is printed.
+    std::fprintf(stderr, "replaying %s\n", f.filename().c_str());
     const std::vector<uint8_t> data = ReadAll(f);
     run(data.data(), data.size());
     ++count;
