@@ -30,6 +30,8 @@ void TAudioOutput::Attach(SDL_AudioDeviceID device, const SDL_AudioSpec& granted
   FDevice = device;
   FSpec = granted;
   FBytesPerSecond.store(granted.freq * 2 * granted.channels, std::memory_order_relaxed);
+  FChannels.store(granted.channels, std::memory_order_relaxed);
+  FRate.store(granted.freq, std::memory_order_relaxed);
   FFrameOffset = 0;
   FreeConverter();
   FTempo = TSoundTempo();

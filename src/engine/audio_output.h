@@ -56,8 +56,8 @@ public:
   int Volume() const { return FLevel.Volume ? FLevel.Volume->load(std::memory_order_relaxed) : SDL_MIX_MAXVOLUME; }
   bool Muted() const { return FLevel.Mute && FLevel.Mute->load(std::memory_order_relaxed); }
   double Speed() const { return SpeedOf(FLevel.Speed); }
-  int Channels() const { return FSpec.channels; }
-  int Rate() const { return FSpec.freq; }
+  int Channels() const { return FChannels.load(std::memory_order_relaxed); }
+  int Rate() const { return FRate.load(std::memory_order_relaxed); }
   // Of the S16 output; 0 before Attach. Any thread (the clocks read it
   // while a track switch attaches another device).
   int BytesPerSecond() const { return FBytesPerSecond.load(std::memory_order_relaxed); }
@@ -105,6 +105,7 @@ private:
   SDL_AudioDeviceID FDevice = 0;  // set and cleared while the device is stopped
   SDL_AudioSpec FSpec{};          // set while the device is stopped, read only while it plays
   std::atomic<int> FBytesPerSecond{0};  // of FSpec
+  std::atomic<int> FChannels{0}, FRate{0};  // of FSpec: the waveform's drawing reads them while a track switch attaches
   const TSDLEntryPoints* FSdl = nullptr;  // set while the device is stopped
   TLevel FLevel;                          // set while the device is stopped
   TSoundStart FStart;                     // has its own lock
