@@ -135,13 +135,11 @@ TEST(TrackSwitch, WithoutPicturesAChosenTrackIsHeardFromTheStartAndASwitchToo) {
   const std::string file = MediaFile(std::string(fx::kTwoSoundTracksMkv));
   ASSERT_TRUE(p->Open(file, 0, false)) << p->LastErrMsg();
   EXPECT_TRUE(p->AudioTracks()[1].Current);
+  // Judged on the samples read, not the file's size: SDL writes on while we read.
   auto heard = [](const std::string& path, double seconds) {
-    std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    if (ec) return false;
     const std::vector<int16_t> s = ReadSamples(path);
     const int64_t first = FirstSound(s, 2);
-    return first >= 0 && double(size / 4 - size_t(first)) >= seconds * 48000;
+    return first >= 0 && double(int64_t(s.size() / 2) - first) >= seconds * 48000;
   };
   ASSERT_TRUE(WaitUntil([&] { return heard(before, 0.3); }, 10s)) << "no sound of the chosen track";
   setenv("SDL_DISKAUDIOFILE", after.c_str(), 1);

@@ -25,6 +25,8 @@ inline double ToneEnergy(const std::vector<int16_t>& s, size_t first, size_t cou
                          int rate, double hz) {
   const double w = 2 * M_PI * hz / rate;
   double re = 0, im = 0;
+  const size_t frames = s.size() / size_t(channels);
+  if (first > frames || count > frames - first) return 0;  // too short to judge: neither tone
   for (size_t i = 0; i < count; ++i) {
     const double v = s[(first + i) * channels + channel];
     re += v * std::cos(w * double(i));
