@@ -78,13 +78,18 @@ TEST(TrackSwitch, SoundTrackSwitchKeepsThePositionAndThePictures) {
   EXPECT_TRUE(p->AudioTracks()[1].Current);
   EXPECT_FALSE(p->SelectAudioTrack(3));
   EXPECT_FALSE(p->SelectAudioTrack(0));
-  // Heard once the new device has written sound.
+  // Heard once the new device has written sound. The driver writes in real
+  // time, so what it wrote after the first sound is time spent before we looked.
+  double writtenSince = 0;
   ASSERT_TRUE(WaitUntil([&] {
     sample();
-    std::error_code ec;
-    return fs::file_size(after, ec) > 0 && !ec && FirstSound(ReadSamples(after), 2) >= 0;
+    const std::vector<int16_t> s = ReadSamples(after);
+    const int64_t first = FirstSound(s, 2);
+    writtenSince = double(int64_t(s.size() / 2) - first) / 48000;
+    return first >= 0;
   }, 5s)) << "no sound after the switch";
-  const double gap = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+  const double gap =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count() - writtenSince;
   EXPECT_LE(gap, kHeardWithin) << "the new track is heard " << gap << " s after the switch";
   std::printf("sound of the new track %.3f s after the switch\n", gap);
   ASSERT_TRUE(WaitUntil([&] { return sample() >= switchedAt + 1500000; }, 10s));
