@@ -84,10 +84,10 @@ void RunDemuxer(TMediaState* playback, const TDemuxerSinks& sinks) {
       if (exact && rel <= 0 && StartsOverByBytes(ic)) searchAt = SatSub(target, kTimestampSearchLead);
       if (exact) mx = std::min(mx, searchAt);
       // Text lines still on at the target may have begun before where the seek lands.
-      std::vector<AVPacketPtr> earlier;
+      std::deque<AVPacketPtr> earlier;
       if (!(flags & AVSEEK_FLAG_BYTE) && playback->SubtitleStreamIndex >= 0)
         earlier = ReadTextPacketsBefore(ic, playback->SubtitleStreamIndex, target, kTextLookBack, kTextLookBackBytes,
-                                        [&] { return playback->AbortRequest.load() != 0; });
+                                        kTextLookBackPackets, [&] { return playback->AbortRequest.load() != 0; });
       // Back to the start of a file searched by its timestamps (MPEG-TS and
       // -PS): the search goes by decoding times, and a first key picture
       // decoded before the start time it is shown at would be passed over.

@@ -13,27 +13,28 @@ bool IsTextSubtitleStream(const AVFormatContext* ic, int index) {
   return d && (d->props & AV_CODEC_PROP_TEXT_SUB);
 }
 
-std::vector<AVPacketPtr> ReadTextPacketsBefore(AVFormatContext* ic, int index, int64_t target, int64_t lookBack,
-                                               int64_t maxBytes, const std::function<bool()>& stop) {
-  std::vector<AVPacketPtr> found;
-  if (!IsTextSubtitleStream(ic, index)) return found;
+std::deque<AVPacketPtr> ReadTextPacketsBefore(AVFormatContext* ic, int index, int64_t target, int64_t lookBack,
+                                              int64_t maxBytes, size_t maxPackets, const std::function<bool()>& stop) {
+  std::deque<AVPacketPtr> found;
+  if (!IsTextSubtitleStream(ic, index) || maxPackets == 0) return found;
   const int64_t from = SatSub(target, lookBack);
   if (ff::avformat_seek_file(ic, -1, INT64_MIN, from, from, 0) < 0) return found;
   AVPacketPtr pkt(ff::av_packet_alloc());
   if (!pkt) return found;
+  // Empty packets count too: a file of nothing but them still ends the search.
+  constexpr int64_t PerPacket = 64;
   int64_t bytes = 0;
   while (bytes < maxBytes && ff::av_read_frame(ic, pkt.get()) >= 0) {
-    bytes += pkt->size > 0 ? pkt->size : 0;
+    bytes += (pkt->size > 0 ? pkt->size : 0) + PerPacket;
     const AVStream* st = unsigned(pkt->stream_index) < ic->nb_streams ? ic->streams[pkt->stream_index] : nullptr;
     const int64_t ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
     const bool past = st && ts != AV_NOPTS_VALUE && ff::av_rescale_q(ts, st->time_base, AV_TIME_BASE_Q) >= target;
-    if (pkt->stream_index == index) {
-      found.push_back(AVPacketPtr(ff::av_packet_alloc()));
-      if (!found.back()) {
-        found.pop_back();
-        break;
-      }
-      ff::av_packet_move_ref(found.back().get(), pkt.get());
+    if (pkt->stream_index == index && !past) {
+      AVPacketPtr keep(ff::av_packet_alloc());
+      if (!keep) break;
+      ff::av_packet_move_ref(keep.get(), pkt.get());
+      if (found.size() == maxPackets) found.pop_front();
+      found.push_back(std::move(keep));
     }
     ff::av_packet_unref(pkt.get());
     // Lines beginning at the target or later come again after the seek.
