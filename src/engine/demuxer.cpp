@@ -83,7 +83,8 @@ void RunDemuxer(TMediaState* playback, const TDemuxerSinks& sinks) {
       // for the next key picture: an exact one starts a picture group early.
       if (exact && rel <= 0 && StartsOverByBytes(ic)) searchAt = SatSub(target, kTimestampSearchLead);
       if (exact) mx = std::min(mx, searchAt);
-      // Text lines still on at the target may have begun before where the seek lands.
+      // Text lines still on at the target may have begun before where the seek
+      // lands. (Should the seek then fail, reading goes on from about the target.)
       std::deque<AVPacketPtr> earlier;
       if (!(flags & AVSEEK_FLAG_BYTE) && playback->SubtitleStreamIndex >= 0)
         earlier = ReadTextPacketsBefore(ic, playback->SubtitleStreamIndex, target, kTextLookBack, kTextLookBackBytes,
