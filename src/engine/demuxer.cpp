@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "engine/text_preread.h"
 #include "runtime/entry_points.h"
 #include "runtime/format.h"
 #include "runtime/safe_math.h"
@@ -82,6 +83,12 @@ void RunDemuxer(TMediaState* playback, const TDemuxerSinks& sinks) {
       // for the next key picture: an exact one starts a picture group early.
       if (exact && rel <= 0 && StartsOverByBytes(ic)) searchAt = SatSub(target, kTimestampSearchLead);
       if (exact) mx = std::min(mx, searchAt);
+      // Text lines still on at the target may have begun before where the seek
+      // lands. (Should the seek then fail, reading goes on from about the target.)
+      std::deque<AVPacketPtr> earlier;
+      if (!(flags & AVSEEK_FLAG_BYTE) && playback->SubtitleStreamIndex >= 0)
+        earlier = ReadTextPacketsBefore(ic, playback->SubtitleStreamIndex, target, kTextLookBack, kTextLookBackBytes,
+                                        kTextLookBackPackets, [&] { return playback->AbortRequest.load() != 0; });
       // Back to the start of a file searched by its timestamps (MPEG-TS and
       // -PS): the search goes by decoding times, and a first key picture
       // decoded before the start time it is shown at would be passed over.
@@ -96,7 +103,11 @@ void RunDemuxer(TMediaState* playback, const TDemuxerSinks& sinks) {
         // Every queue starts over with the seek's generation: the sound clock
         // carries it, so late pictures are judged only against the new sound.
         if (playback->AudioStreamIndex >= 0) PacketQueueRestart(playback->AudioQueue, generation);
-        if (playback->SubtitleStreamIndex >= 0) PacketQueueRestart(playback->SubtitleQueue, generation);
+        if (playback->SubtitleStreamIndex >= 0) {
+          PacketQueueRestart(playback->SubtitleQueue, generation);
+          // The overlay keeps a line once: those met again after the seek are not shown twice.
+          for (const AVPacketPtr& p : earlier) PacketQueuePut(playback->SubtitleQueue, p.get());
+        }
         if (playback->VideoStreamIndex >= 0) {
           PacketQueueRestart(playback->VideoQueue, generation);
           sinks.PictureToCome();

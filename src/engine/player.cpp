@@ -65,6 +65,8 @@ TCustomPlayer::TCustomPlayer() {
   ResetPlaybackState();
   // A paused picture gets a new subtitle line or message drawn at once.
   FTextOverlay.SetChangeSink([this] { FWakeup.Signal(wrRefresh); });
+  // A read-back asked while paused needs a drawing, not the next idle pass.
+  FOutputCapture.SetArmSink([this] { FWakeup.Signal(wrRefresh); });
 }
 
 void TCustomPlayer::LoadSubtitleFile(const std::string& AFileName) {

@@ -7,15 +7,16 @@
 #include "engine/clocks.h"
 #include "engine/player.h"
 #include "engine/subtitle_thread.h"
+#include "engine/text_preread.h"
 #include "runtime/entry_points.h"
 
 namespace zv {
 
 namespace {
 
-// A subtitle stream switched to is read again from this long before the
-// position, so that a line already begun shows too.
-constexpr double SubtitleLookBack = 5.0;
+// A subtitle stream switched to is read again from before the position, as
+// after a seek, so that a line already begun shows too.
+constexpr double SubtitleLookBack = double(kTextLookBack) / AV_TIME_BASE;
 
 int CurrentIndex(const std::vector<TTrack>& tracks) {
   for (size_t i = 0; i < tracks.size(); ++i)

@@ -298,9 +298,12 @@ void FreeScreenPicture(TMediaState* playback) {
 }
 
 void TOutputCapture::Arm() {
-  std::lock_guard<std::mutex> g(FLock);
-  FArmed = true;
-  FDone = false;
+  {
+    std::lock_guard<std::mutex> g(FLock);
+    FArmed = true;
+    FDone = false;
+  }
+  if (FSink) FSink();
 }
 
 bool TOutputCapture::Armed() {

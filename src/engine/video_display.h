@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -45,6 +46,9 @@ struct TOutputPixels {
 // A read-back of the next drawing of the output, for diagnostics and tests.
 class TOutputCapture {
 public:
+  // Called (any thread, no lock held) by Arm: a paused output draws only when
+  // woken. Set before use.
+  void SetArmSink(std::function<void()> sink) { FSink = std::move(sink); }
   void Arm();                     // any thread
   bool Armed();                   // any thread
   bool Take(TOutputPixels& out);  // any thread: true once a drawing after Arm was read
@@ -52,6 +56,7 @@ public:
   void Fill(const TSDLEntryPoints& sdl, SDL_Renderer* renderer);
 
 private:
+  std::function<void()> FSink;
   std::mutex FLock;
   bool FArmed = false;    // guarded by FLock
   bool FDone = false;     // guarded by FLock

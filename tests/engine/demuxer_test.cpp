@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,6 +32,7 @@ struct DemuxerRig {
     playback->AbortRequest.store(1);
     playback->ReaderGate.Notify();
     PacketQueueAbort(playback->AudioQueue);
+    PacketQueueAbort(playback->SubtitleQueue);
     if (reader.joinable()) reader.join();
     FreeMediaState(playback);
   }
@@ -43,6 +46,18 @@ struct DemuxerRig {
     PacketQueueInit(playback->AudioQueue);
     playback->AudioQueue.TakenGate = &playback->ReaderGate;
     return playback->AudioStreamIndex >= 0;
+  }
+  // The subtitle stream only: its packets are queued, the others read and dropped.
+  bool OpenSubtitles(const std::string& path) {
+    AVFormatContext* fmt = nullptr;
+    if (ff::avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return false;
+    playback->FormatContext.reset(fmt);
+    if (ff::avformat_find_stream_info(fmt, nullptr) < 0) return false;
+    playback->SubtitleStreamIndex = ff::av_find_best_stream(fmt, AVMEDIA_TYPE_SUBTITLE, -1, -1, nullptr, 0);
+    playback->FileName = path;
+    PacketQueueInit(playback->SubtitleQueue);
+    playback->SubtitleQueue.TakenGate = &playback->ReaderGate;
+    return playback->SubtitleStreamIndex >= 0;
   }
   void Start() {
     TDemuxerSinks sinks;
@@ -130,6 +145,40 @@ TEST_F(DemuxerTest, ReadsAFewSecondsOfCompressedSoundAheadNotTheWholeFile) {
   // Taking the packets lets it read on to the end.
   ASSERT_TRUE(test::WaitUntil([&] { return rig.DrainUntilEnded(); }));
   EXPECT_GT(rig.taken, 100);
+}
+
+// A seek lands on the key picture before its target, past the packet of a
+// line that began earlier and is still on at the target. Asked before the
+// reader has read anything (as a seek right after the open may be), that line
+// still reaches the subtitle queue, along with the rest.
+TEST_F(DemuxerTest, ASeekReadsTheTextLinesStillShownAtItsTarget) {
+  for (std::string_view file : {fx::kAssMkv, fx::kSubripMkv}) {
+    SCOPED_TRACE(std::string(file));
+    DemuxerRig rig;
+    ASSERT_TRUE(rig.OpenSubtitles(test::MediaFile(std::string(file))));
+    const AVRational tb = rig.playback->FormatContext->streams[rig.playback->SubtitleStreamIndex]->time_base;
+    const double lineStart = fx::kTextLines[0].start_seconds, target = lineStart + 0.5;
+    ASSERT_LT(target, fx::kTextLines[0].end_seconds);
+    rig.playback->Seek.Post({int64_t(target * 1e6), 0, AVSEEK_FLAG_BACKWARD, 3}, true);
+    rig.Start();
+    std::vector<double> starts;
+    bool flushed = false;
+    ASSERT_TRUE(test::WaitUntil([&] {
+      TQueuedPacket pkt;
+      while (PacketQueueGet(rig.playback->SubtitleQueue, pkt, false) > 0) {
+        if (IsFlushPacket(pkt.get()))
+          flushed = true;
+        else if (flushed)
+          starts.push_back(double(pkt->pts) * av_q2d(tb));
+      }
+      return rig.playback->Input.Is(TStreamPhase::Ended);
+    }));
+    auto has = [&](double t) {
+      return std::any_of(starts.begin(), starts.end(), [&](double s) { return std::abs(s - t) < 0.01; });
+    };
+    EXPECT_TRUE(has(lineStart)) << "the line on at the target";
+    EXPECT_TRUE(has(fx::kTextLines[1].start_seconds)) << "the line after it";
+  }
 }
 
 }  // namespace
