@@ -22,7 +22,7 @@ namespace {
 // what a letter takes): a long dialogue line is a fraction of a frame tall,
 // a turned sign a frame or two long. At 1920x1080 these bounds hold a
 // line's bitmaps to tens of megabytes.
-constexpr double MaxPlainArea = 16;  // width x height, in frame areas
+constexpr double MaxPlainArea = 8;   // width x height, in frame areas
 constexpr double MaxTurnedSpan = 4;  // width + height of a turned or sheared event, in frame sides
 
 bool StartsWith(const std::string& s, size_t pos, const char* word) { return s.compare(pos, strlen(word), word) == 0; }

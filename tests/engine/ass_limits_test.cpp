@@ -71,7 +71,7 @@ TEST(AssLimits, LinesTooLongToDrawAreCutWhereTheyPassTheBound) {
       {"{\\fs40\\t(\\fs120\\frx30\\fry30)}" + letters, "{\\fs40\\t(\\fs120\\frx30\\fry30)}" + letters.substr(0, 19)},
       {"{\\fs120\\frz45}" + letters, "{\\fs120\\frz45}" + letters.substr(0, 19)},  // no space to break at
       // Plain lines are bounded by their area.
-      {"{\\fs360\\fscx400}" + words, "{\\fs360\\fscx400}Long "},
+      {"{\\fs360\\fscx400}" + words, "{\\fs360\\fscx400}Lon"},
       {"{\\p1}m 0 0 l 100000 0 100000 100000{\\p0} after", "{\\p1}"},
   };
   for (const TCase& c : cases) {
