@@ -145,8 +145,8 @@ double DrawingSpan(const std::string& s, size_t begin, size_t end) {
 TAssStyleSize AssStyleSize(const TAssScale& scale, const std::string& name) {
   const auto it = scale.Styles.find(AssStyleName(name));
   if (it != scale.Styles.end()) return it->second;
-  if (scale.Styles.empty()) return {};
-  TAssStyleSize largest = scale.Styles.begin()->second;
+  // libass falls back on a style named Default or its own default style.
+  TAssStyleSize largest;
   for (const auto& [n, st] : scale.Styles) {
     largest.FontSize = std::max(largest.FontSize, st.FontSize);
     largest.ScaleX = std::max(largest.ScaleX, st.ScaleX);

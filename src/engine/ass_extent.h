@@ -30,7 +30,7 @@ struct TAssScale {
 std::string AssStyleName(const std::string& s);
 
 // The style an event naming it gets; for a name the script does not define,
-// the largest of its styles.
+// the largest of its styles and libass's own default.
 TAssStyleSize AssStyleSize(const TAssScale& scale, const std::string& name);
 
 // The event's text up to the glyph or drawing that takes its drawn size past

@@ -184,6 +184,11 @@ void ClampStyle(std::string& line, size_t valuesAt, const std::vector<std::strin
   scale.Styles[AssStyleName(styleName)] = size;
 }
 
+// An event's fields as libass reads them; the first three are the times and
+// layer (or marking), which chunks carry apart.
+const std::vector<std::string> EventFields = {"layer",   "start",   "end",     "style",  "name",
+                                              "marginl", "marginr", "marginv", "effect", "text"};
+
 // "Key: value" in [Script Info]: the value's position, npos when the line is another key.
 size_t InfoValue(const std::string& line, const char* key) {
   if (!StartsWith(line, 0, key)) return std::string::npos;
@@ -256,16 +261,33 @@ std::string ClampAssHeader(const std::string& header, TAssScale& scale) {
   scale.Width = ScriptWidth(playResX, playResY);
   scale.Styles.clear();
 
-  section.clear();
+  // Sections as libass tells them: by their start; another bracketed line
+  // leaves the section as it was.
+  bool styles = false;
   std::vector<std::string> fields;
   for (std::string& line : lines) {
-    if (!line.empty() && line[0] == '[') {
-      section = Lower(Trimmed(line));
-      fields = SplitFields(section == "[v4 styles]" ? V4Fields : V4PlusFields);
+    const std::string lower = Lower(line);
+    if (StartsWith(lower, 0, "[v4+ styles]") || StartsWith(lower, 0, "[v4 styles]")) {
+      styles = true;
+      fields = SplitFields(StartsWith(lower, 0, "[v4 styles]") ? V4Fields : V4PlusFields);
+    } else if (StartsWith(lower, 0, "[script info]") || StartsWith(lower, 0, "[events]") ||
+               StartsWith(lower, 0, "[fonts]")) {
+      styles = false;
     }
-    if (section.find("styles") == std::string::npos) continue;
-    if (StartsWith(line, 0, "Format:")) fields = SplitFields(line.substr(7));
-    else if (StartsWith(line, 0, "Style:")) ClampStyle(line, 6, fields, scale);
+    if (styles) {
+      if (StartsWith(line, 0, "Format:")) fields = SplitFields(line.substr(7));
+      else if (StartsWith(line, 0, "Style:")) ClampStyle(line, 6, fields, scale);
+    } else if (StartsWith(line, 0, "Format:")) {
+      // Events are read (and clamped) with their text after the eighth
+      // comma and their style before it, as in the usual layout: an odd
+      // layout would let libass take a style or text we did not bound.
+      const std::vector<std::string> f = SplitFields(line.substr(7));
+      if (f.size() != EventFields.size() || !std::equal(f.begin() + 3, f.end(), EventFields.begin() + 3)) {
+        size_t end = line.size();
+        while (end > 0 && (line[end - 1] == '\n' || line[end - 1] == '\r')) --end;
+        line = "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text" + line.substr(end);
+      }
+    }
   }
   // Events once every style is known.
   std::string out;

@@ -78,6 +78,12 @@ TEST(AssLimits, LinesTooLongToDrawAreCutWhereTheyPassTheBound) {
     SCOPED_TRACE(c.In);
     EXPECT_EQ(ClampAssText(c.In, h), c.Out.empty() ? c.In : c.Out);
   }
+  // A style name the script does not define gets libass's own default
+  // (scaled 100 %), however small the script's styles are.
+  TAssScale narrow = h;
+  narrow.Styles[""] = TAssStyleSize{18, 0, 100, 0, false};
+  EXPECT_EQ(ClampAssEvent("1,0,Default,,0,0,0,,{\\q2\\fs120\\frz45}" + words, narrow),
+            "1,0,Default,,0,0,0,,{\\q2\\fs120\\frz45}Long line Long line");
 }
 
 TEST(AssLimits, EventLinesKeepTheirFieldsAndClampTheText) {
@@ -124,6 +130,15 @@ TEST(AssLimits, HeaderStylesAndScriptSize) {
   // A script a thousand times taller than wide only stretches its glyphs.
   EXPECT_EQ(ClampAssHeader("[Script Info]\nPlayResX: 1\nPlayResY: 1000\n", scale),
             "[Script Info]\nPlayResX: 250\nPlayResY: 1000\n");
+  // Events in another layout than the usual are read in the usual one: their
+  // style and text are where they were bounded.
+  EXPECT_EQ(ClampAssHeader("[Events]\nFormat: Layer, Start, End, Text\r\n[events]x\nFormat: Marked, Start, End, "
+                           "Style, Name, MarginL, MarginR, MarginV, Effect, Text\n",
+                           scale),
+            "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\r\n[events]x\n"
+            "Format: Marked, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n");
+  EXPECT_EQ(ClampAssHeader("[Events]yles]\nFormat: Name, Text\n", scale),
+            "[Events]yles]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n");
   // Without a format line the order of the styles' section kind holds.
   EXPECT_EQ(ClampAssHeader("[V4 Styles]\nStyle: A,Arial,5000,1,2,3,4,0,0,1,900,900,2,1,1,1,0,0\n", scale),
             "[V4 Styles]\nStyle: A,Arial,288,1,2,3,4,0,0,1,28.8,57.6,2,1,1,1,0,0\n");
