@@ -24,6 +24,9 @@ namespace {
 // line's bitmaps to tens of megabytes.
 constexpr double MaxPlainArea = 8;   // width x height, in frame areas
 constexpr double MaxTurnedSpan = 4;  // width + height of a turned or sheared event, in frame sides
+// Turned out of the screen's plane and sheared at once, a line's far end
+// comes near the eye and grows much faster than its length.
+constexpr double MaxSkewedSpan = 2;
 
 bool StartsWith(const std::string& s, size_t pos, const char* word) { return s.compare(pos, strlen(word), word) == 0; }
 
@@ -92,6 +95,7 @@ size_t BlockEnd(const std::string& s, size_t open) {
 struct TEventKind {
   bool Turned = false;  // anything turns or shears it
   bool Wraps = true;    // libass breaks its long lines at spaces
+  bool OutOfPlane = false, Sheared = false;
 };
 
 TEventKind EventKind(const std::string& s, const TAssStyleSize& eventStyle, const TAssScale& scale) {
@@ -108,6 +112,8 @@ TEventKind EventKind(const std::string& s, const TAssStyleSize& eventStyle, cons
       double v = 0;
       if (StartsWith(s, t + 1, "fr") || StartsWith(s, t + 1, "fax") || StartsWith(s, t + 1, "fay")) {
         k.Turned = true;
+        k.OutOfPlane = k.OutOfPlane || StartsWith(s, t + 1, "frx") || StartsWith(s, t + 1, "fry");
+        k.Sheared = k.Sheared || StartsWith(s, t + 1, "fa");
       } else if (StartsWith(s, t + 1, "r")) {
         const auto it = scale.Styles.find(ResetName(s, t + 2, end));
         k.Turned = k.Turned || (it != scale.Styles.end() && it->second.Turned);
@@ -183,7 +189,8 @@ std::string CutAssText(const std::string& text, const std::string& style, const 
       th = 0;
     }
     const double x = std::max(wd, lw) / scale.Width, y = (ht + lh) / scale.Height;
-    const bool fits = kind.Turned ? x + y <= MaxTurnedSpan : x * y <= MaxPlainArea;
+    const double span = kind.OutOfPlane && kind.Sheared ? MaxSkewedSpan : MaxTurnedSpan;
+    const bool fits = kind.Turned ? x + y <= span : x * y <= MaxPlainArea;
     if (fits) {
       lineWidth = lw;
       lineHeight = lh;

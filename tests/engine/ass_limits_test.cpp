@@ -53,7 +53,7 @@ TEST(AssLimits, LinesTooLongToDrawAreCutWhereTheyPassTheBound) {
   std::string words, letters(200, 'W');
   while (words.size() < 200) words += "Long line ";
   const std::string karaoke = "{\\k20}Sing {\\k25}along {\\k30}now, {\\k20}one {\\k40}more {\\k20}time ";
-  const std::string sixty = words.substr(0, 60);
+  const std::string forty = words.substr(0, 40);
   struct TCase {
     std::string In, Out;  // Out empty: unchanged
   };
@@ -61,13 +61,15 @@ TEST(AssLimits, LinesTooLongToDrawAreCutWhereTheyPassTheBound) {
       // Real turned and sheared lines.
       {"{\\an5\\pos(320,180)\\frz-12\\fs48\\bord3}OPEN 24 HOURS", ""},
       {"{\\frz4\\fs24}" + karaoke + karaoke + karaoke, ""},  // wraps into three lines
-      {"{\\q2\\fry20\\fax0.3\\fs24}" + sixty, ""},
+      {"{\\q2\\fry20\\fax0.3\\fs24}" + forty, ""},
       {"{\\frz5\\p1}m -20 -20 l 660 -20 660 380 -20 380{\\p0}", ""},  // a mask over the frame
       {"{\\frz5\\p4}m 0 0 l 5000 0 5000 2880 0 2880", ""},              // in eighths of a pixel
       {"{\\fs20}" + words + words, ""},  // long and plain: wrapped, a few lines tall
       // 200 glyphs a third of the script high, unbroken, turned or sheared.
       {"{\\q2\\fs120\\frz45}" + words, "{\\q2\\fs120\\frz45}Long line Long line"},
       {"{\\fs120\\fay2\\q2}" + words, "{\\fs120\\fay2\\q2}Long line Long line"},
+      {"{\\an5\\frx10\\fry-20\\fax0.1\\fs48}OPEN 24 HOURS", ""},  // a sign in perspective
+      {"{\\fs120\\frx60\\fry60\\fax2\\fay2}" + letters, "{\\fs120\\frx60\\fry60\\fax2\\fay2}" + letters.substr(0, 8)},
       {"{\\fs40\\t(\\fs120\\frx30\\fry30)}" + letters, "{\\fs40\\t(\\fs120\\frx30\\fry30)}" + letters.substr(0, 19)},
       {"{\\fs120\\frz45}" + letters, "{\\fs120\\frz45}" + letters.substr(0, 19)},  // no space to break at
       // Plain lines are bounded by their area.
