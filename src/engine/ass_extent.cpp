@@ -209,7 +209,9 @@ std::string CutAssText(const std::string& text, const std::string& style, const 
       i = end;
       continue;
     }
-    const double sx = st.Now.ScaleX / 100, sy = st.Now.ScaleY / 100;
+    // A shear moves glyphs by their places before scaling: a narrow one counts full size.
+    const double least = kind.Sheared ? 1 : 0;
+    const double sx = std::max(least, st.Now.ScaleX / 100), sy = std::max(least, st.Now.ScaleY / 100);
     if (st.Drawing > 0) {
       size_t end = s.find('{', i);
       if (end == std::string::npos) end = s.size();

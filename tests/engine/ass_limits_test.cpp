@@ -68,6 +68,7 @@ TEST(AssLimits, LinesTooLongToDrawAreCutWhereTheyPassTheBound) {
       // 200 glyphs a third of the script high, unbroken, turned or sheared.
       {"{\\q2\\fs120\\frz45}" + words, "{\\q2\\fs120\\frz45}Long line Long line"},
       {"{\\fs120\\fay2\\q2}" + words, "{\\fs120\\fay2\\q2}Long line Long line"},
+      {"{\\fs120\\fscx2\\fay2\\q2}" + words, "{\\fs120\\fscx2\\fay2\\q2}Long line Long line"},  // sheared unscaled
       {"{\\an5\\frx10\\fry-20\\fax0.1\\fs48}OPEN 24 HOURS", ""},  // a sign in perspective
       {"{\\fs120\\frx60\\fry60\\fax2\\fay2}" + letters, "{\\fs120\\frx60\\fry60\\fax2\\fay2}" + letters.substr(0, 8)},
       {"{\\fs40\\t(\\fs120\\frx30\\fry30)}" + letters, "{\\fs40\\t(\\fs120\\frx30\\fry30)}" + letters.substr(0, 19)},
