@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include "fixture_list.h"
+#include "subtitle_stream_writer.h"
 
 namespace zv::fixtures {
 namespace {
@@ -34,29 +35,6 @@ std::string AvErr(int code) {
   av_strerror(code, buf, sizeof buf);
   return buf;
 }
-
-constexpr const char* kPlainTextHeader =
-    "[Script Info]\nScriptType: v4.00+\nPlayResX: 384\nPlayResY: 288\n\n[V4+ Styles]\n"
-    "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, Italic, "
-    "Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, "
-    "MarginR, MarginV, Encoding\n"
-    "Style: Default,Arial,16,&Hffffff,&Hffffff,&H0,&H0,0,0,0,0,100,100,0,0,1,1,0,2,10,10,10,0\n\n"
-    "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n";
-
-struct Subtitle {
-  double time;           // seconds
-  int rect = -1;         // index into kSubtitleRects (or the text lines), -1 for a clearing event
-  double duration = 0;   // seconds the rectangle stays
-  size_t track = 0;      // the stream it goes to
-};
-
-// One subtitle stream being written.
-struct SubtitleTrack {
-  AVCodecContext* ctx = nullptr;
-  AVStream* st = nullptr;
-  const TextLine* lines = nullptr;  // text streams: what their events' rect indexes
-  bool placed = false;              // lines carry kAssLineX/Y
-};
 
 // One sound stream being written.
 struct AudioTrack {
@@ -78,7 +56,6 @@ public:
       avcodec_free_context(&a.ctx);
       av_frame_free(&a.frame);
     }
-    for (SubtitleTrack& t : subs_) avcodec_free_context(&t.ctx);
     av_frame_free(&vframe_);
     av_packet_free(&pkt_);
     if (oc_) {
@@ -108,11 +85,12 @@ private:
     if (spec_.audio && !OpenAudio(*spec_.audio)) return false;
     for (const AudioSpec& a : spec_.more_audio)
       if (!OpenAudio(a)) return false;
-    if (spec_.subtitles && !OpenSubtitles(*spec_.subtitles)) return false;
+    const int subWidth = spec_.video ? spec_.video->width : kSubtitleVideoWidth;
+    const int subHeight = spec_.video ? spec_.video->height : kSubtitleVideoHeight;
+    if (spec_.subtitles && !subs_.Add(*spec_.subtitles, subWidth, subHeight)) return false;
     for (const SubtitleSpec& t : spec_.more_subtitles)
-      if (!OpenSubtitles(t)) return false;
-    // The streams' events in time order (a stream's own stay in theirs).
-    std::stable_sort(events_.begin(), events_.end(), [](const Subtitle& a, const Subtitle& b) { return a.time < b.time; });
+      if (!subs_.Add(t, subWidth, subHeight)) return false;
+    subs_.SortEvents();
     for (const auto& [k, v] : spec_.metadata) av_dict_set(&oc_->metadata, k.c_str(), v.c_str(), 0);
     if (!AddChapters() || !AddPrograms()) return false;
     if ((r = avio_open(&oc_->pb, spec_.path.c_str(), AVIO_FLAG_WRITE)) < 0)
@@ -245,45 +223,6 @@ private:
     return true;
   }
 
-  bool OpenSubtitles(const SubtitleSpec& s) {
-    const AVCodec* codec = nullptr;
-    SubtitleTrack& t = subs_.emplace_back();
-    const size_t track = subs_.size() - 1;
-    AVCodecContext* c = t.ctx = NewEncoder(s.encoder, &codec);
-    if (!c) return false;
-    c->width = spec_.video ? spec_.video->width : kSubtitleVideoWidth;
-    c->height = spec_.video ? spec_.video->height : kSubtitleVideoHeight;
-    c->time_base = AVRational{1, 1000};
-    const bool text = s.encoder == "subrip" || s.encoder == "ass";
-    if (text) {
-      // Text encoders read their styles from an ASS header.
-      // SubRip keeps a plain white line at the bottom (its encoder writes the
-      // header's style into the text as tags).
-      const char* header = s.encoder == "ass" ? kAssHeader : kPlainTextHeader;
-      const size_t n = std::strlen(header);
-      c->subtitle_header = static_cast<uint8_t*>(av_mallocz(n + 1));
-      if (!c->subtitle_header) return Fail("out of memory");
-      std::memcpy(c->subtitle_header, header, n);
-      c->subtitle_header_size = static_cast<int>(n);
-    }
-    if (!OpenEncoder(c, codec, {}, &t.st)) return false;
-    if (!s.language.empty()) av_dict_set(&t.st->metadata, "language", s.language.c_str(), 0);
-    if (text) {
-      t.placed = s.encoder == "ass";
-      t.lines = s.second_lines ? kSecondTextLines : kTextLines;
-      const int n = static_cast<int>(s.second_lines ? std::size(kSecondTextLines) : std::size(kTextLines));
-      for (int i = 0; i < n; ++i)
-        events_.push_back({t.lines[i].start_seconds, i, t.lines[i].end_seconds - t.lines[i].start_seconds, track});
-      return true;
-    }
-    for (int i = 0; i < kSubtitleRectCount; ++i) {
-      const SubtitleRect& r = kSubtitleRects[i];
-      events_.push_back({r.start_seconds, i, r.end_seconds - r.start_seconds, track});
-      if (s.clear_events) events_.push_back({r.end_seconds, -1, 0, track});
-    }
-    return true;
-  }
-
   bool AddChapters() {
     if (spec_.chapters.empty()) return true;
     oc_->chapters = static_cast<AVChapter**>(av_calloc(spec_.chapters.size(), sizeof(AVChapter*)));
@@ -324,10 +263,10 @@ private:
         const double t = a.next < a.samples ? static_cast<double>(a.next) / a.ctx->sample_rate : inf;
         if (t < ta) ta = t, next_audio = &a;
       }
-      double ts = snext_ < events_.size() ? events_[snext_].time : inf;
+      double ts = subs_.NextTime();
       if (tv == inf && ta == inf && ts == inf) break;
       bool ok;
-      if (ts <= tv && ts <= ta) ok = EncodeSubtitle(events_[snext_++]);
+      if (ts <= tv && ts <= ta) ok = subs_.WriteNext(oc_, pkt_);
       else if (tv <= ta) ok = EncodeVideoFrame();
       else ok = EncodeAudioFrame(*next_audio);
       if (!ok) return false;
@@ -441,59 +380,6 @@ private:
     }
   }
 
-  bool EncodeSubtitle(const Subtitle& ev) {
-    std::vector<uint8_t> bitmap;
-    uint32_t palette[256] = {};
-    AVSubtitleRect rect{};
-    AVSubtitleRect* rects[1] = {&rect};
-    AVSubtitle sub{};
-    sub.pts = std::llround(ev.time * AV_TIME_BASE);
-    sub.start_display_time = 0;
-    std::string line;
-    const SubtitleTrack& t = subs_[ev.track];
-    if (t.lines) {
-      line = std::to_string(ev.rect) + ",0,Default,,0,0,0,,";
-      if (t.placed) line += "{\\pos(" + std::to_string(kAssLineX) + "," + std::to_string(kAssLineY) + ")}";
-      line += t.lines[ev.rect].text;
-      rect.type = SUBTITLE_ASS;
-      rect.ass = line.data();
-      sub.num_rects = 1;
-      sub.rects = rects;
-      sub.end_display_time = static_cast<uint32_t>(std::lround(ev.duration * 1000));
-    } else if (ev.rect >= 0) {
-      const SubtitleRect& r = kSubtitleRects[ev.rect];
-      bitmap.assign(static_cast<size_t>(r.width) * r.height, 1);
-      palette[0] = 0x00000000u;  // transparent
-      palette[1] = r.argb;
-      rect.x = r.x;
-      rect.y = r.y;
-      rect.w = r.width;
-      rect.h = r.height;
-      rect.nb_colors = 4;
-      rect.data[0] = bitmap.data();
-      rect.linesize[0] = r.width;
-      rect.data[1] = reinterpret_cast<uint8_t*>(palette);
-      rect.linesize[1] = 4 * 4;
-      rect.type = SUBTITLE_BITMAP;
-      sub.num_rects = 1;
-      sub.rects = rects;
-      sub.end_display_time = static_cast<uint32_t>(std::lround(ev.duration * 1000));
-    }
-    std::vector<uint8_t> buf(1 << 20);
-    int size = avcodec_encode_subtitle(t.ctx, buf.data(), static_cast<int>(buf.size()), &sub);
-    if (size < 0) return Fail("subtitle encoding failed", size);
-    int r = av_new_packet(pkt_, size);
-    if (r < 0) return Fail("out of memory", r);
-    std::memcpy(pkt_->data, buf.data(), static_cast<size_t>(size));
-    pkt_->pts = pkt_->dts = std::llround(ev.time * 1000);
-    pkt_->duration = std::llround(ev.duration * 1000);
-    pkt_->flags |= AV_PKT_FLAG_KEY;
-    av_packet_rescale_ts(pkt_, t.ctx->time_base, t.st->time_base);
-    pkt_->stream_index = t.st->index;
-    if ((r = av_interleaved_write_frame(oc_, pkt_)) < 0) return Fail("writing a subtitle failed", r);
-    return true;
-  }
-
   bool Finish() {
     int r = av_write_trailer(oc_);
     if (r < 0) return Fail("cannot write the trailer", r);
@@ -510,9 +396,11 @@ private:
   AVPacket* pkt_ = nullptr;
   int64_t video_frames_ = 0, vnext_ = 0;
   std::vector<AudioTrack> audio_;
-  std::vector<SubtitleTrack> subs_;
-  std::vector<Subtitle> events_;  // every stream's, in time order
-  size_t snext_ = 0;
+  SubtitleStreams subs_{{[this](const std::string& name, const AVCodec** codec) { return NewEncoder(name, codec); },
+                         [this](AVCodecContext* c, const AVCodec* codec, AVStream** st) {
+                           return OpenEncoder(c, codec, {}, st);
+                         },
+                         [this](const std::string& what, int code) { return Fail(what, code); }}};
 };
 
 }  // namespace

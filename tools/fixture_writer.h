@@ -1,8 +1,8 @@
 #pragma once
-// Encodes and muxes one synthetic media file: coded pictures, tones and bitmap
-// subtitles as described in fixture_list.h, with metadata, chapters and
-// programs. Everything is single-threaded and bit-exact so that a run writes
-// the same bytes every time.
+// Encodes and muxes one synthetic media file: coded pictures, tones, bitmap
+// and text subtitles (subtitle_stream_writer.h) as described in fixture_list.h,
+// with metadata, chapters and programs. Everything is single-threaded and
+// bit-exact so that a run writes the same bytes every time.
 #include <optional>
 #include <string>
 #include <utility>

@@ -284,8 +284,21 @@ int RunPlayer(int argc, char** argv) {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
       while (!player.SubtitleFiles().Idle() && std::chrono::steady_clock::now() < deadline)
         Serve(std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
-      if (!player.SelectSubtitleTrack(o.SubtitleTrack))
-        std::fprintf(stderr, "no subtitle track %d\n", o.SubtitleTrack);
+      const std::vector<TTrack> tracks = player.SubtitleTracks();
+      if (o.SubtitleTrack > int(tracks.size())) {
+        if (tracks.empty())
+          std::fprintf(stderr, "--sid %d: the file has no subtitle track\n", o.SubtitleTrack);
+        else
+          std::fprintf(stderr, "--sid %d: out of range 1..%zu (the file's subtitle tracks)\n", o.SubtitleTrack,
+                       tracks.size());
+        player.Stop(true);
+        rc = 2;
+        continue;
+      }
+      if (player.SelectSubtitleTrack(o.SubtitleTrack))
+        PrintLine("subtitle track " + tracks[size_t(o.SubtitleTrack - 1)].Name);
+      else
+        std::fprintf(stderr, "--sid %d: the track cannot be shown\n", o.SubtitleTrack);
     }
     // An explicit --seek or --chapter wins over the remembered place.
     std::optional<int64_t> resumeAt = store && !o.Seek && !o.Chapter ? store->Find(absolute) : std::nullopt;

@@ -1,5 +1,7 @@
 #include "engine/ass_limits.h"
 
+#include "engine/ass_number.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -24,45 +26,6 @@ constexpr double MaxShear = 2;
 // PlayResX against PlayResY: wider or taller than this only stretches glyphs.
 constexpr double MinAspect = 0.25, MaxAspect = 8;
 
-struct TNumber {
-  size_t Begin = 0, End = 0;  // the number's characters (sign included)
-  double Value = 0;
-  bool Signed = false;  // written with + or -
-};
-
-// A decimal number at pos after blanks, as libass reads one (a prefix; the
-// rest is left to it). False when none is there.
-bool ReadNumber(const std::string& s, size_t pos, TNumber& n) {
-  size_t i = pos;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-  n.Begin = i;
-  n.Signed = i < s.size() && (s[i] == '+' || s[i] == '-');
-  const bool negative = n.Signed && s[i] == '-';
-  if (n.Signed) ++i;
-  const size_t digits = i;
-  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
-  }
-  if (i == digits || (i == digits + 1 && s[digits] == '.')) return false;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    size_t j = i + 1;
-    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
-    if (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) {
-      while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
-      i = j;
-    }
-  }
-  double v = 0;
-  const auto r = std::from_chars(s.data() + digits, s.data() + i, v);
-  if (r.ec == std::errc::result_out_of_range) v = HUGE_VAL;
-  else if (r.ec != std::errc()) return false;
-  n.End = i;
-  n.Value = negative ? -v : v;
-  return true;
-}
-
 std::string FormatNumber(double v) {
   char buf[64];
   const auto r = std::to_chars(buf, buf + sizeof buf, std::round(v * 1000.0) / 1000.0, std::chars_format::fixed);
@@ -70,13 +33,15 @@ std::string FormatNumber(double v) {
 }
 
 // Clamps the number at pos (if any) into [lo, hi]; true when one was there.
-bool ClampNumberAt(std::string& s, size_t pos, double lo, double hi, TNumber* read = nullptr) {
-  TNumber n;
-  if (!ReadNumber(s, pos, n)) return false;
+// read receives it, clamped.
+bool ClampNumberAt(std::string& s, size_t pos, double lo, double hi, TAssNumber* read = nullptr) {
+  TAssNumber n;
+  if (!ReadAssNumber(s, pos, n)) return false;
   if (read) *read = n;
   if (n.Value >= lo && n.Value <= hi) return true;
   const double v = std::isnan(n.Value) ? lo : std::clamp(n.Value, lo, hi);
   s.replace(n.Begin, n.End - n.Begin, FormatNumber(v));
+  if (read) read->Value = v;
   return true;
 }
 
@@ -108,13 +73,6 @@ bool StartsWith(const std::string& s, size_t pos, const char* word) {
   return s.compare(pos, n, word) == 0;
 }
 
-// An argument may sit in parentheses: \fscx(200).
-size_t ArgumentStart(const std::string& s, size_t pos) {
-  size_t i = pos;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-  return i < s.size() && s[i] == '(' ? i + 1 : pos;
-}
-
 // One override block [begin, end): every tag in it, those inside \t too.
 // growth: the relative font size steps of the event so far.
 void ClampBlock(std::string& s, size_t begin, size_t& end, double height, double& growth) {
@@ -126,14 +84,14 @@ void ClampBlock(std::string& s, size_t begin, size_t& end, double height, double
     for (const TTagBound& b : TagBounds) {
       if (!StartsWith(s, name, b.Name)) continue;
       const double scale = b.Relative ? height : 1;
-      ClampNumberAt(s, ArgumentStart(s, name + strlen(b.Name)), b.Lo * scale, b.Hi * scale);
+      ClampNumberAt(s, AssArgumentStart(s, name + strlen(b.Name)), b.Lo * scale, b.Hi * scale);
       done = true;
       break;
     }
     if (!done && StartsWith(s, name, "fs") && !StartsWith(s, name, "fsc")) {
-      const size_t arg = ArgumentStart(s, name + 2);
-      TNumber n;
-      if (ReadNumber(s, arg, n) && n.Signed) {
+      const size_t arg = AssArgumentStart(s, name + 2);
+      TAssNumber n;
+      if (ReadAssNumber(s, arg, n) && n.Signed) {
         // \fs+N and \fs-N change the size by N tenths of itself.
         const double factor = 1 + n.Value / 10;
         if (factor > 1) {
@@ -157,6 +115,14 @@ double ScriptHeight(int playResX, int playResY) {
   if (playResY > 0) return playResY;
   if (playResX > 0) return playResX == 1280 ? 1024 : std::max(1, int(int64_t(playResX) * 3 / 4));
   return 288;
+}
+
+// The script's width as libass settles it.
+double ScriptWidth(int playResX, int playResY) {
+  if (playResX > 0 && playResY > 0) return std::clamp(double(playResX), MinAspect * playResY, MaxAspect * playResY);
+  if (playResX > 0) return playResX;
+  if (playResY > 0) return playResY == 1024 ? 1280 : std::max(1, int(int64_t(playResY) * 4 / 3));
+  return 384;
 }
 
 std::string Trimmed(const std::string& s) {
@@ -191,20 +157,37 @@ const char* const V4Fields =
     "BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, AlphaLevel, Encoding";
 
 // A style line's values (after "Style:") clamped by their field names.
-void ClampStyle(std::string& line, size_t valuesAt, const std::vector<std::string>& fields, double height) {
+// The style's sizes go to scale.Styles.
+void ClampStyle(std::string& line, size_t valuesAt, const std::vector<std::string>& fields, TAssScale& scale) {
+  const double height = scale.Height;
+  TAssStyleSize size;
+  std::string styleName;
   size_t pos = valuesAt;
   for (size_t f = 0; f < fields.size() && pos <= line.size(); ++f) {
     const std::string& name = fields[f];
-    if (name == "fontsize") ClampNumberAt(line, pos, 0, MaxFontHeights * height);
-    else if (name == "scalex" || name == "scaley") ClampNumberAt(line, pos, 0, MaxScalePercent);
+    TAssNumber n;
+    const size_t comma = line.find(',', pos);
+    if (name == "name") styleName = line.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    if (name == "fontsize" && ClampNumberAt(line, pos, 0, MaxFontHeights * height, &n)) size.FontSize = n.Value;
+    else if (name == "scalex" && ClampNumberAt(line, pos, 0, MaxScalePercent, &n)) size.ScaleX = n.Value;
+    else if (name == "scaley" && ClampNumberAt(line, pos, 0, MaxScalePercent, &n)) size.ScaleY = n.Value;
+    else if (name == "angle" && ReadAssNumber(line, pos, n)) size.Turned = n.Value != 0;
     else if (name == "outline") ClampNumberAt(line, pos, 0, MaxBorderHeights * height);
     else if (name == "shadow") ClampNumberAt(line, pos, -MaxShadowHeights * height, MaxShadowHeights * height);
-    else if (name == "spacing") ClampNumberAt(line, pos, -MaxSpacingHeights * height, MaxSpacingHeights * height);
-    const size_t comma = line.find(',', pos);
-    if (comma == std::string::npos) break;
-    pos = comma + 1;
+    else if (name == "spacing" &&
+             ClampNumberAt(line, pos, -MaxSpacingHeights * height, MaxSpacingHeights * height, &n))
+      size.Spacing = n.Value;
+    const size_t next = line.find(',', pos);  // the line may have changed
+    if (next == std::string::npos) break;
+    pos = next + 1;
   }
+  scale.Styles[AssStyleName(styleName)] = size;
 }
+
+// An event's fields as libass reads them; the first three are the times and
+// layer (or marking), which chunks carry apart.
+const std::vector<std::string> EventFields = {"layer",   "start",   "end",     "style",  "name",
+                                              "marginl", "marginr", "marginv", "effect", "text"};
 
 // "Key: value" in [Script Info]: the value's position, npos when the line is another key.
 size_t InfoValue(const std::string& line, const char* key) {
@@ -215,14 +198,14 @@ size_t InfoValue(const std::string& line, const char* key) {
 }
 
 int InfoInt(const std::string& line, size_t at) {
-  TNumber n;
-  if (!ReadNumber(line, at, n)) return 0;
+  TAssNumber n;
+  if (!ReadAssNumber(line, at, n)) return 0;
   return int(std::clamp(std::trunc(n.Value), -2e9, 2e9));
 }
 
 }  // namespace
 
-std::string ClampAssText(const std::string& text, const TAssScale& scale) {
+std::string ClampAssText(const std::string& text, const TAssScale& scale, const std::string& style) {
   std::string s = text;
   double growth = 1;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -232,17 +215,20 @@ std::string ClampAssText(const std::string& text, const TAssScale& scale) {
     ClampBlock(s, i + 1, end, scale.Height, growth);
     i = end;
   }
-  return s;
+  return CutAssText(s, style, scale);
 }
 
 std::string ClampAssEvent(const std::string& line, const TAssScale& scale, int commaCount) {
-  size_t at = 0;
+  // The style is the sixth field from the text's end.
+  size_t at = 0, styleAt = 0, styleEnd = 0;
   for (int c = 0; c < commaCount; ++c) {
     at = line.find(',', at);
     if (at == std::string::npos) return line;
+    if (c == commaCount - 7) styleAt = at + 1;
+    if (c == commaCount - 6) styleEnd = at;
     ++at;
   }
-  return line.substr(0, at) + ClampAssText(line.substr(at), scale);
+  return line.substr(0, at) + ClampAssText(line.substr(at), scale, line.substr(styleAt, styleEnd - styleAt));
 }
 
 std::string ClampAssHeader(const std::string& header, TAssScale& scale) {
@@ -255,12 +241,14 @@ std::string ClampAssHeader(const std::string& header, TAssScale& scale) {
   }
   // The script's size first: it may come after the styles.
   int playResX = 0, playResY = 0;
+  scale.Wraps = true;
   std::string section;
   for (std::string& line : lines) {
     if (!line.empty() && line[0] == '[') section = Lower(Trimmed(line));
     if (section != "[script info]") continue;
     if (size_t v = InfoValue(line, "PlayResX"); v != std::string::npos) playResX = InfoInt(line, v);
     if (size_t v = InfoValue(line, "PlayResY"); v != std::string::npos) playResY = InfoInt(line, v);
+    if (size_t v = InfoValue(line, "WrapStyle"); v != std::string::npos) scale.Wraps = InfoInt(line, v) != 2;
   }
   if (playResX > 0 && playResY > 0) {
     const int x = int(std::clamp(double(playResX), MinAspect * playResY, MaxAspect * playResY));
@@ -270,21 +258,45 @@ std::string ClampAssHeader(const std::string& header, TAssScale& scale) {
           line = line.substr(0, v) + " " + std::to_string(x) + (line.back() == '\n' ? "\n" : "");
   }
   scale.Height = ScriptHeight(playResX, playResY);
+  scale.Width = ScriptWidth(playResX, playResY);
+  scale.Styles.clear();
 
-  section.clear();
+  // Sections as libass tells them: by their start; another bracketed line
+  // leaves the section as it was.
+  bool styles = false;
   std::vector<std::string> fields;
+  for (std::string& line : lines) {
+    const std::string lower = Lower(line);
+    if (StartsWith(lower, 0, "[v4+ styles]") || StartsWith(lower, 0, "[v4 styles]")) {
+      styles = true;
+      fields = SplitFields(StartsWith(lower, 0, "[v4 styles]") ? V4Fields : V4PlusFields);
+    } else if (StartsWith(lower, 0, "[script info]") || StartsWith(lower, 0, "[events]") ||
+               StartsWith(lower, 0, "[fonts]")) {
+      styles = false;
+    }
+    if (styles) {
+      if (StartsWith(line, 0, "Format:")) fields = SplitFields(line.substr(7));
+      else if (StartsWith(line, 0, "Style:")) ClampStyle(line, 6, fields, scale);
+    } else if (StartsWith(line, 0, "Format:")) {
+      // Events are read (and clamped) with their text after the eighth
+      // comma and their style before it, as in the usual layout: an odd
+      // layout would let libass take a style or text we did not bound.
+      const std::vector<std::string> f = SplitFields(line.substr(7));
+      if (f.size() != EventFields.size() || !std::equal(f.begin() + 3, f.end(), EventFields.begin() + 3)) {
+        size_t end = line.size();
+        while (end > 0 && (line[end - 1] == '\n' || line[end - 1] == '\r')) --end;
+        line = "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text" + line.substr(end);
+      }
+    }
+  }
+  // Events once every style is known.
   std::string out;
   for (std::string& line : lines) {
-    if (!line.empty() && line[0] == '[') {
-      section = Lower(Trimmed(line));
-      fields = SplitFields(section == "[v4 styles]" ? V4Fields : V4PlusFields);
-    }
-    if (section.find("styles") != std::string::npos) {
-      if (StartsWith(line, 0, "Format:")) fields = SplitFields(line.substr(7));
-      else if (StartsWith(line, 0, "Style:")) ClampStyle(line, 6, fields, scale.Height);
-    } else if (StartsWith(line, 0, "Dialogue:")) {
-      // Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text.
-      line = ClampAssEvent(line, scale, 9);
+    // Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text.
+    if (StartsWith(line, 0, "Dialogue:")) {
+      size_t end = line.size();  // the line's break stays, wherever the text is cut
+      while (end > 0 && (line[end - 1] == '\n' || line[end - 1] == '\r')) --end;
+      line = ClampAssEvent(line.substr(0, end), scale, 9) + line.substr(end);
     }
     out += line;
   }

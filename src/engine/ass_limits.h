@@ -6,19 +6,17 @@
 // values pass unchanged, byte for byte.
 #include <string>
 
+#include "engine/ass_extent.h"
+
 namespace zv {
 
-// The script's height as libass takes it (PlayResY, or what it derives):
-// sizes are bounded relative to it, so the bounds hold at any output size.
-struct TAssScale {
-  double Height = 288;
-};
-
 // The header ([Script Info], styles, any events in it) with its values
-// clamped; scale receives the script's height.
+// clamped; scale receives the script's size and styles.
 std::string ClampAssHeader(const std::string& header, TAssScale& scale);
-// An event's text: the values of its override tags clamped.
-std::string ClampAssText(const std::string& text, const TAssScale& scale);
+// An event's text: the values of its override tags clamped, the text cut
+// where its drawn size passes the bounds (see ass_extent.h). style: the
+// event's style name.
+std::string ClampAssText(const std::string& text, const TAssScale& scale, const std::string& style = {});
 // An event line whose text follows the commaCount-th comma
 // ("ReadOrder,Layer,Style,Name,MarginL,MarginR,MarginV,Effect,Text": 8).
 std::string ClampAssEvent(const std::string& line, const TAssScale& scale, int commaCount = 8);

@@ -17,6 +17,7 @@ using test::TCliRun;
 const char* const kSeconds = "a number from 0 to 9223372036854";
 const char* const kVolume = "a whole number from 0 to 128";
 const char* const kSpeed = "a number from 0.25 to 4";
+const char* const kTrack = "a whole number from 1 to 999";
 
 struct RefusedCase {
   std::string option, value;
@@ -31,6 +32,8 @@ TEST(CliOptions, RefusedValuesNameTheOptionAndItsRangeAndPlayNothing) {
   for (const char* value : {"inf", "nan", "1e13", "9.3e9", "129", "-1", "", "5s", "0x10", "1e-9", "64.5"})
     cases.push_back({"--volume", value, kVolume});
   for (const char* value : {"0", "0.2", "4.01", "-1", "nan", "inf", "", "2x"}) cases.push_back({"--speed", value, kSpeed});
+  for (const char* option : {"--sid", "--aid"})
+    for (const char* value : {"0", "1000", "-1", "1.5", "", "x"}) cases.push_back({option, value, kTrack});
   const std::string file = test::MediaFile("audio_flac.flac");
   for (const RefusedCase& c : cases) {
     SCOPED_TRACE(c.option + " \"" + c.value + "\"");

@@ -1,5 +1,6 @@
-// Sound tracks from the terminal: --info names them as the menu does, --aid N
-// plays the Nth, a number the file or the option has not is refused.
+// Sound and subtitle tracks from the terminal: --info names them as the menu
+// does, --aid N and --sid N take the Nth, a number the file or the option has
+// not is refused.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +48,42 @@ TEST(CliTracks, InfoNamesSoundTracksAndAidPicksOneOrIsRefused) {
     else
       EXPECT_EQ(run.Err.substr(0, c.said.size()), c.said);
   }
+}
+
+// Subtitle tracks count the file's streams, then the files loaded beside them.
+TEST(CliTracks, SidPicksASubtitleTrackOrIsRefused) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "zv_cli_sid";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string srt = (dir / "extra.srt").string();
+  std::ofstream(srt, std::ios::binary) << "1\n00:00:00,000 --> 00:00:02,000\nExtra\n";
+  const std::string file = test::MediaFile("two_subtitle_streams.mkv");
+  const std::string sound = test::MediaFile("audio_flac.flac");
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string said;  // the start of what it prints (out on success, err otherwise)
+  };
+  for (const Case& c : {Case{{"--sid", "2", file}, 0, "subtitle track 2: ger (subrip)"},
+                        Case{{"--sub", srt, "--sid", "3", file}, 0, "subtitle track 3: extra.srt"},
+                        Case{{"--sid", "0", file}, 2, "--sid takes a whole number from 1 to 999, not \"0\""},
+                        Case{{"--sid", "3", file}, 2, "--sid 3: out of range 1..2 (the file's subtitle tracks)\n"},
+                        Case{{"--sid", "1000", file}, 2, "--sid takes a whole number from 1 to 999, not \"1000\""},
+                        Case{{"--sid", "1", sound}, 2, "--sid 1: the file has no subtitle track\n"}}) {
+    std::vector<std::string> args = {"--video-driver", "dummy", "--audio-driver", "dummy", "--no-resume", "--play-for", "0.3"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::string trace;
+    for (const std::string& a : c.args) trace += a + " ";
+    SCOPED_TRACE(trace);
+    const TCliRun run = RunCli(args);
+    EXPECT_EQ(run.ExitCode, c.exitCode) << run.Err;
+    if (c.exitCode == 0)
+      EXPECT_NE(run.Out.find(c.said), std::string::npos) << run.Out;
+    else
+      EXPECT_EQ(run.Err.substr(0, c.said.size()), c.said);
+  }
+  fs::remove_all(dir);
 }
 
 // Every sample SDL's disk driver writes during a run, through a pipe: each
