@@ -21,8 +21,11 @@ bool HoldSoundForPicture(TMediaState* playback) {
 }
 
 bool SeekSoundPending(TMediaState* playback) {
-  if (!playback->VideoStream || !playback->AudioStream || playback->VideoEnded.load()) return false;
-  return playback->AudioOut.StartGate().SoundingGeneration() < PacketQueueGeneration(playback->AudioQueue);
+  if (!playback->AudioStream || playback->VideoEnded.load()) return false;
+  const int64_t generation = PacketQueueGeneration(playback->AudioQueue);
+  if (playback->AudioOut.StartGate().SoundingGeneration() >= generation) return false;
+  TSeekRequest::TTarget seek;
+  return playback->Seek.Of(generation, seek) && seek.WithPictures;
 }
 
 double SeekStartClock(TMediaState* playback) {

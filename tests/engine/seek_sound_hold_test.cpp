@@ -41,7 +41,6 @@ protected:
   // Sound from `from` (s) on for 0.6 s, queued after the seek of generation 1.
   void QueueSeek(test::AudioRig& rig, double from, double dropBefore) {
     TMediaState* p = rig.playback;
-    p->VideoStream = rig.fakeStream.get();  // a file with pictures (only the pointer is looked at)
     PacketQueueRestart(p->AudioQueue, 1);
     AVPacket* pkt = ff::av_packet_alloc();
     const int64_t first = std::llround(from * kRate);
@@ -116,7 +115,6 @@ TEST_F(SeekSoundTest, TheSoundStartsWherePicturesStandOnceTheFirstIsOnScreen) {
     EXPECT_FALSE(SeekSoundPending(p));
     // The sound's clock, now the master, stands where the pictures do.
     EXPECT_NEAR(GetMasterClock(p), GetVideoClock(p) + (std::isnan(c.dropBefore) ? 0 : c.dropBefore - c.picture), 0.002);
-    p->VideoStream = nullptr;
   }
 }
 
@@ -132,7 +130,6 @@ TEST_F(SeekSoundTest, WithoutItsPictureTheSoundStartsAtItsFirstSampleAfterTheHol
   gNow += 2000;
   const std::vector<int16_t> heard = Play(p, 400);
   EXPECT_EQ((heard[0] + 15000) % 30000, 79200 % 30000);
-  p->VideoStream = nullptr;
 }
 
 TEST_F(SeekSoundTest, PausedTheSoundIsAimedWhenItPlays) {
@@ -153,7 +150,6 @@ TEST_F(SeekSoundTest, PausedTheSoundIsAimedWhenItPlays) {
   gNow += 20'000;
   const std::vector<int16_t> heard = Play(p, 400);
   EXPECT_NEAR((heard[0] + 15000) % 30000, std::llround(10.02 * kRate) % 30000, 1);
-  p->VideoStream = nullptr;
 }
 
 }  // namespace
