@@ -64,7 +64,8 @@ double GetVideoClock(TMediaState* playback) {
 double GetMasterClock(TMediaState* playback) {
   if (!playback->AudioStream) return GetVideoClock(playback);
   // After a seek the sound starts where the pictures are: they lead until it plays.
-  return SeekSoundPending(playback) ? SeekStartClock(playback) : GetAudioClock(playback);
+  if (const int64_t generation = PendingSeekSound(playback)) return SeekStartClock(playback, generation);
+  return GetAudioClock(playback);
 }
 
 void TogglePauseWith(TMediaState* playback, const TPauseWaits& waits) {

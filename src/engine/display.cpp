@@ -94,7 +94,6 @@ double VideoRefresh(TMediaState* playback, bool fromTimer) {
     playback->VideoCurrentPtsDrift.store(head.Pts - (now + playback->DisplayLead), std::memory_order_relaxed);
     playback->VideoCurrentPos.store(head.Pos, std::memory_order_relaxed);
     const bool seekPicture = head.Generation > playback->ShownGeneration.load(std::memory_order_relaxed);
-    playback->ShownGeneration.store(head.Generation, std::memory_order_relaxed);
     if (playback->SubtitleStream) ExpireSubtitles(playback);
     // Once on screen a picture leaves the queue, whoever asked for the drawing:
     // redraws take it from the texture.
@@ -106,6 +105,7 @@ double VideoRefresh(TMediaState* playback, bool fromTimer) {
     // The pictures decoded meanwhile were timed from before the sound ran.
     if (playback->AudioOut.StartGate().NoteShown() && drawAt + playback->DisplayLead > head.TargetClock)
       playback->Schedule.ShiftBy(drawAt + playback->DisplayLead - head.TargetClock);
+    playback->ShownGeneration.store(head.Generation, std::memory_order_relaxed);
     // A seek's first picture is on screen: the sound of its position may start, aimed at it.
     if (seekPicture) playback->Seek.PictureOnScreen(head.Generation);
     queue.Consume();

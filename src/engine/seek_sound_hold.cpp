@@ -1,11 +1,17 @@
 #include "engine/seek_sound_hold.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/clocks.h"
 #include "engine/media_state.h"
 
 namespace zv {
+
+namespace {
+// s: a picture's time when the stream gives none.
+constexpr double MinFrameTime = 0.1;
+}  // namespace
 
 bool HoldSoundForPicture(TMediaState* playback) {
   const int64_t generation = playback->AudioClock.Generation();
@@ -20,22 +26,22 @@ bool HoldSoundForPicture(TMediaState* playback) {
   return ClockMicros() - carried < MaxSoundHoldMicros;
 }
 
-bool SeekSoundPending(TMediaState* playback) {
-  if (!playback->AudioStream || playback->VideoEnded.load()) return false;
+int64_t PendingSeekSound(TMediaState* playback) {
+  if (!playback->AudioStream || playback->VideoEnded.load()) return 0;
   const int64_t generation = PacketQueueGeneration(playback->AudioQueue);
-  if (playback->AudioOut.StartGate().SoundingGeneration() >= generation) return false;
+  if (playback->AudioOut.StartGate().SoundingGeneration() >= generation) return 0;
   TSeekRequest::TTarget seek;
-  return playback->Seek.Of(generation, seek) && seek.WithPictures;
+  return playback->Seek.Of(generation, seek) && seek.WithPictures ? generation : 0;
 }
 
-double SeekStartClock(TMediaState* playback) {
+double SeekStartClock(TMediaState* playback, int64_t generation) {
   const double video = GetVideoClock(playback);
   TSeekRequest::TTarget seek;
-  if (!playback->Seek.Of(playback->ShownGeneration.load(std::memory_order_relaxed), seek) ||
-      std::isnan(seek.DropBefore))
-    return video;
+  if (!playback->Seek.Of(generation, seek) || std::isnan(seek.DropBefore)) return video;
+  // Only inside the first picture's time: before it is up (or past the
+  // stream's end) the picture on screen is another.
   const double ahead = seek.DropBefore - playback->VideoCurrentPts.load(std::memory_order_relaxed);
-  return ahead > 0 ? video + ahead : video;
+  return ahead > 0 && ahead <= std::max(playback->FrameDuration, MinFrameTime) ? video + ahead : video;
 }
 
 int AimSoundAfterSeek(TMediaState* playback) {
@@ -49,7 +55,7 @@ int AimSoundAfterSeek(TMediaState* playback) {
   // that ended, leave the sound to start at its first sample.
   if (playback->ShownGeneration.load(std::memory_order_relaxed) == generation &&
       playback->Seek.OnScreenGeneration() >= generation)
-    aim = SeekStartClock(playback);
+    aim = SeekStartClock(playback, generation);
   const double first = playback->AudioClock.Pts();
   if (!std::isfinite(aim) || std::fabs(aim - first) > MaxSoundAim) aim = NAN;
   start.SetAim(generation, aim);

@@ -21,14 +21,14 @@ inline constexpr double MaxSoundAim = 1.0;
 // Sound thread: true while the sound now decoded is to wait.
 bool HoldSoundForPicture(TMediaState* playback);
 
-// True while the sound of the newest seek in a file with pictures does not
-// play yet: the master clock is then SeekStartClock.
-bool SeekSoundPending(TMediaState* playback);
+// The newest seek in a file with pictures while its sound does not play
+// yet (the master clock is then SeekStartClock), 0 when there is none.
+int64_t PendingSeekSound(TMediaState* playback);
 
-// Where a seek's pictures stand: the video clock, except that while an exact
-// seek's first picture (the one on screen at its target) is up, time runs
-// from the target.
-double SeekStartClock(TMediaState* playback);
+// Where the pictures of the seek of this generation stand: the video clock,
+// except that while an exact seek's first picture (the one on screen at its
+// target) is up, time runs from the target.
+double SeekStartClock(TMediaState* playback, int64_t generation);
 
 // Sound thread, before the first sound of a seek is decoded: aims that sound
 // at the pictures once its first picture is on screen. -1: not yet (paused);

@@ -98,7 +98,7 @@ TEST_F(SeekSoundTest, TheSoundStartsWherePicturesStandOnceTheFirstIsOnScreen) {
     const std::vector<int16_t> held = Play(p, SilenceChunkBytes / 2);
     EXPECT_EQ(std::count(held.begin(), held.end(), 0), long(held.size()));
     EXPECT_EQ(p->AudioClock.Generation(), 1);
-    EXPECT_TRUE(SeekSoundPending(p));
+    EXPECT_EQ(PendingSeekSound(p), 1);
 
     ShowPicture(p, c.picture);
     gNow += int64_t(c.soundAfterMs * 1000);
@@ -112,7 +112,7 @@ TEST_F(SeekSoundTest, TheSoundStartsWherePicturesStandOnceTheFirstIsOnScreen) {
     ASSERT_LT(silence, int(heard.size()));
     const int64_t expected = std::llround(c.expectedStart * kRate);
     EXPECT_NEAR((heard[size_t(silence)] + 15000) % 30000, expected % 30000, 1) << "the first sample heard";
-    EXPECT_FALSE(SeekSoundPending(p));
+    EXPECT_EQ(PendingSeekSound(p), 0);
     // The sound's clock, now the master, stands where the pictures do.
     EXPECT_NEAR(GetMasterClock(p), GetVideoClock(p) + (std::isnan(c.dropBefore) ? 0 : c.dropBefore - c.picture), 0.002);
   }
