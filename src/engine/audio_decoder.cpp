@@ -14,6 +14,7 @@ namespace zv {
 namespace {
 
 int ChunkReady(TMediaState* playback, int bytes) {
+  playback->AudioOut.StartGate().NoteSounding(playback->AudioClock.Generation());
   playback->AudioClock.Advance(static_cast<double>(bytes) / playback->AudioOut.BytesPerSecond());
   return bytes;
 }
@@ -26,10 +27,14 @@ int Convert(TMediaState* playback, AVFrame* f) {
   return n;
 }
 
-// An exact seek's target (s) for the sound now decoded; NaN for none.
+// Where the sound now decoded starts (s): an exact seek's target, or where
+// the pictures stood when it started after a seek; NaN for none.
 double DropBefore(TMediaState* playback) {
   TSeekRequest::TTarget seek;
-  return playback->Seek.Of(playback->AudioClock.Generation(), seek) ? seek.DropBefore : NAN;
+  const double target = playback->Seek.Of(playback->AudioClock.Generation(), seek) ? seek.DropBefore : NAN;
+  const double aim = SeekSoundDropBefore(playback);
+  if (std::isnan(aim)) return target;
+  return std::isnan(target) ? aim : std::max(target, aim);
 }
 
 // Drops the sound of f before an exact seek's target; false when none is left.
@@ -84,6 +89,7 @@ int AudioDecodeFrame(TMediaState* playback) {
   if (!dec || !frame || out.Channels() <= 0 || out.Rate() <= 0) return -1;
   for (;;) {
     if (HoldSoundForPicture(playback)) return -1;
+    if (const int gap = AimSoundAfterSeek(playback); gap != 0) return gap < 0 ? -1 : ChunkReady(playback, gap);
     // What the last frame left over comes first.
     if (out.HasFramePiece(frame)) return ChunkReady(playback, out.TakeFramePiece(frame));
     if (out.HasConverter()) {
@@ -152,7 +158,7 @@ int AudioDecodeFrame(TMediaState* playback) {
     playback->AudioClock.SetGeneration(generation);
     if (pkt->pts != AV_NOPTS_VALUE && playback->AudioStream) {
       const double pts = static_cast<double>(pkt->pts) * av_q2d(playback->AudioStream.load()->time_base);
-      // Sound before an exact seek's target is dropped: nothing plays before it.
+      // Sound before an exact seek's target (or the aim after a seek) is dropped: nothing plays before it.
       const double dropBefore = DropBefore(playback);
       playback->AudioClock.SetPts(std::isnan(dropBefore) ? pts : std::max(pts, dropBefore));
     }

@@ -45,10 +45,12 @@ SDL_AudioDeviceID TAudioOutput::Detach() {
   return device;
 }
 
-int TAudioOutput::SilenceChunk() {
-  std::memset(FBuf1, 0, SilenceChunkBytes);
+int TAudioOutput::SilenceChunk(int bytes) {
+  const int frame = std::max(BytesPerSample(), 1);
+  bytes = std::clamp(bytes, 0, AudioBufSizeBytes) / frame * frame;
+  std::memset(FBuf1, 0, static_cast<size_t>(bytes));
   FChunk = FBuf1;
-  return SilenceChunkBytes;
+  return bytes;
 }
 
 bool TAudioOutput::IsDeviceFormat(const AVFrame* f) const {
@@ -151,7 +153,9 @@ void FillAudioBuffer(TMediaState* playback, const TSDLEntryPoints& sdl, uint8_t*
     double clockBefore, period;
     // On every way out: the clock readers interpolate over what this call played.
     ~Publish() {
-      const double moved = GetAudioClock(playback, false) - clockBefore;
+      // A seek's sound aimed at its picture may start the clock a little back.
+      const double moved =
+          GetAudioClock(playback, false) - clockBefore + playback->AudioOut.StartGate().TakeClockMovedBack();
       const double rate = playback->AudioClock.ChunkRate(), limit = period * rate;
       playback->AudioClock.PublishCallback(start, moved > 0 && moved <= limit ? moved : (moved > limit ? limit : 0),
                                            rate);

@@ -65,8 +65,9 @@ public:
 
   // Audio thread: the chunk being played.
   const uint8_t* Chunk() const { return FChunk; }
-  // Makes the chunk a piece of silence; its size in bytes.
-  int SilenceChunk();
+  // Makes the chunk a piece of silence of about bytes (whole samples, at
+  // most the chunk buffer); its size in bytes.
+  int SilenceChunk(int bytes = SilenceChunkBytes);
   // Makes bytes at data (kept by the caller until the next chunk) the chunk.
   int UseChunk(const uint8_t* data, int bytes) {
     FChunk = data;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/player.h"
+#include "engine/seek_sound_hold.h"
 #include "runtime/entry_points.h"
 
 namespace zv {
@@ -61,7 +62,10 @@ double GetVideoClock(TMediaState* playback) {
 }
 
 double GetMasterClock(TMediaState* playback) {
-  return playback->AudioStream ? GetAudioClock(playback) : GetVideoClock(playback);
+  if (!playback->AudioStream) return GetVideoClock(playback);
+  // After a seek the sound starts where the pictures are: they lead until it plays.
+  if (const int64_t generation = PendingSeekSound(playback)) return SeekStartClock(playback, generation);
+  return GetAudioClock(playback);
 }
 
 void TogglePauseWith(TMediaState* playback, const TPauseWaits& waits) {

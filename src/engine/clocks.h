@@ -25,7 +25,8 @@ int AudioBytesPerSecond(const TMediaState* playback);
 // callbacks over the span the last one played, instead of in steps.
 double GetAudioClock(TMediaState* playback, bool interpolate = true);
 double GetVideoClock(TMediaState* playback);
-// Audio when the file has audio, video otherwise.
+// Audio when the file has audio (while a seek's sound has not started yet,
+// the pictures' clock it will start at), video otherwise.
 double GetMasterClock(TMediaState* playback);
 // What a pause toggle waits for. Each wait is bounded (250 ms) and forces its
 // event on time-out; StreamOpen tells whether the file is still open.

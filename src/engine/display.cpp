@@ -27,20 +27,15 @@ double LateDropThreshold(const TMediaState* playback) {
 }
 
 namespace {
-// When the head picture is drawn while the sound is starting: the pictures
-// timed before the sound ran go by its clock, once it runs. Nothing else
-// changes the head's own drawing time.
+// When the head picture is drawn while the sound of a playback is starting:
+// the pictures timed before the sound ran go by its clock, once it runs.
+// Nothing else changes the head's own drawing time (a seek's sound instead
+// starts where its first picture is, see seek_sound_hold.h).
 double StartDrawTime(TMediaState* playback, const TPictureQueue::THead& head, double scheduled, double now,
                      bool paused) {
   TSoundStart& start = playback->AudioOut.StartGate();
   // The first picture is ready: the sound may go.
-  if (start.Held())
-    start.Release(ClockMicros(), !paused);
-  else if (head.Generation > 0 && head.Generation > playback->ShownGeneration.load(std::memory_order_relaxed)) {
-    // A seek's first picture: the sound of its position may go too.
-    playback->Seek.PictureUpNext(head.Generation);
-    if (!paused && playback->AudioStream) start.AimAfterSeek(head.Generation, ClockMicros());
-  }
+  if (start.Held()) start.Release(ClockMicros(), !paused);
   int64_t since = 0;
   if (paused || !start.Aiming(ClockMicros(), &since)) return scheduled;
   // No sound of the picture's position (yet): nothing to aim at.
@@ -98,6 +93,7 @@ double VideoRefresh(TMediaState* playback, bool fromTimer) {
     // On screen once drawn.
     playback->VideoCurrentPtsDrift.store(head.Pts - (now + playback->DisplayLead), std::memory_order_relaxed);
     playback->VideoCurrentPos.store(head.Pos, std::memory_order_relaxed);
+    const bool seekPicture = head.Generation > playback->ShownGeneration.load(std::memory_order_relaxed);
     if (playback->SubtitleStream) ExpireSubtitles(playback);
     // Once on screen a picture leaves the queue, whoever asked for the drawing:
     // redraws take it from the texture.
@@ -110,6 +106,8 @@ double VideoRefresh(TMediaState* playback, bool fromTimer) {
     if (playback->AudioOut.StartGate().NoteShown() && drawAt + playback->DisplayLead > head.TargetClock)
       playback->Schedule.ShiftBy(drawAt + playback->DisplayLead - head.TargetClock);
     playback->ShownGeneration.store(head.Generation, std::memory_order_relaxed);
+    // A seek's first picture is on screen: the sound of its position may start, aimed at it.
+    if (seekPicture) playback->Seek.PictureOnScreen(head.Generation);
     queue.Consume();
     break;
   }

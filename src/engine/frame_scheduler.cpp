@@ -23,6 +23,7 @@ void TFrameScheduler::Restart(double timer, double lastPts, double lastDelay) {
     std::lock_guard<std::mutex> g(TimerLock_);
     Timer_ = timer;
   }
+  Fresh_ = true;
   LastPts_ = lastPts;
   LastDelay_ = lastDelay;
   Skip_ = 1.0f;
@@ -70,6 +71,10 @@ double TFrameScheduler::DueTime(double pts) {
     }
   }
   std::lock_guard<std::mutex> g(TimerLock_);
+  // A fresh schedule starts with its first picture: one decoded after the
+  // restart is due when it is ready, not as late as its decoding took.
+  if (Fresh_) Timer_ = std::max(Timer_, ClockSeconds());
+  Fresh_ = false;
   Timer_ += delay;
   return Timer_;
 }

@@ -22,7 +22,8 @@ class TFrameScheduler {
   void FollowSpeed(const TPlaybackSpeed* speed) { Speed_ = speed; }
   double Speed() const { return SpeedOf(Speed_); }
 
-  // Video thread. A fresh schedule: the last picture (lastPts) was due at timer.
+  // Video thread. A fresh schedule: the last picture (lastPts) was due at
+  // timer; the first picture after it is due no earlier than when it is scheduled.
   void Restart(double timer, double lastPts, double lastDelay);
   // The picture's pts, NaN for none: a picture without one continues the
   // clock of those before. Moves that clock on by the picture's duration.
@@ -53,6 +54,7 @@ class TFrameScheduler {
   // Video thread only.
   double LastPts_ = 0, LastDelay_ = 0;
   double NextPts_ = 0;  // what a picture without pts is stamped with
+  bool Fresh_ = false;  // restarted, no picture scheduled since
   float Skip_ = 1, SkipIndex_ = 0;
   std::function<double()> Master_, Video_;  // set before the video thread starts
   const TPlaybackSpeed* Speed_ = nullptr;    // set before the playback's threads start

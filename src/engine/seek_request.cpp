@@ -64,14 +64,14 @@ bool TSeekRequest::Superseded(int64_t generation) const {
   return CarriedGeneration_ > generation;
 }
 
-void TSeekRequest::PictureUpNext(int64_t generation) {
+void TSeekRequest::PictureOnScreen(int64_t generation) {
   std::lock_guard<std::mutex> g(Lock_);
-  if (UpNextGeneration_ < generation) UpNextGeneration_ = generation;
+  if (OnScreenGeneration_ < generation) OnScreenGeneration_ = generation;
 }
 
-int64_t TSeekRequest::UpNextGeneration() const {
+int64_t TSeekRequest::OnScreenGeneration() const {
   std::lock_guard<std::mutex> g(Lock_);
-  return UpNextGeneration_;
+  return OnScreenGeneration_;
 }
 
 bool TSeekRequest::Pending() const {

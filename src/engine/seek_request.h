@@ -53,10 +53,10 @@ class TSeekRequest {
   bool PictureAwaitedInPause() const;
   // Video thread: the first picture after the seek of this generation came.
   void PictureCame(int64_t generation);
-  // The seek's first picture is next on screen (play thread), or none will
+  // The seek's first picture is on screen (play thread), or none will
   // come (video thread); the newest such generation.
-  void PictureUpNext(int64_t generation);
-  int64_t UpNextGeneration() const;
+  void PictureOnScreen(int64_t generation);
+  int64_t OnScreenGeneration() const;
 
  private:
   mutable std::mutex Lock_;
@@ -66,7 +66,7 @@ class TSeekRequest {
   int64_t CarriedAt_ = 0;          // guarded by Lock_
   bool Pending_ = false;      // guarded by Lock_
   bool AwaitedInPause_ = false;  // guarded by Lock_
-  int64_t UpNextGeneration_ = 0;  // guarded by Lock_
+  int64_t OnScreenGeneration_ = 0;  // guarded by Lock_
   TTarget Next_;                 // guarded by Lock_: an exact seek waiting for the pending one
   bool HasNext_ = false;         // guarded by Lock_
   bool NextPaused_ = false;      // guarded by Lock_

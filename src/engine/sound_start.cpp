@@ -40,14 +40,6 @@ bool TSoundStart::Held() {
   return FDevice != 0;
 }
 
-void TSoundStart::AimAfterSeek(int64_t generation, int64_t nowMicros) {
-  std::lock_guard<std::mutex> g(FLock);
-  if (generation <= FAimedGeneration || FDevice) return;
-  FAimedGeneration = generation;
-  FAimLeft = AimedPictures;
-  FReleasedAt = nowMicros;
-}
-
 bool TSoundStart::Aiming(int64_t nowMicros, int64_t* sinceMicros) {
   std::lock_guard<std::mutex> g(FLock);
   if (FAimLeft > 0 && nowMicros - FReleasedAt > MaxAimMicros) FAimLeft = 0;

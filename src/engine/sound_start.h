@@ -2,9 +2,12 @@
 // When the sound device of a file with pictures starts: not before its first
 // picture is ready, so the sound does not run ahead while the first picture
 // is decoded and the output is made; that picture, and the one timed with it
-// before the sound ran, are then shown when the sound reaches them.
+// before the sound ran, are then shown when the sound reaches them. After a
+// seek, where the sound of the new position starts (see seek_sound_hold.h).
 #include <SDL2/SDL.h>
 
+#include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <mutex>
 
@@ -33,11 +36,6 @@ public:
   void Cancel();
   bool Held();
 
-  // Play thread, playing: the first picture of a seek's position is next,
-  // its sound held until now; it and the one behind go by the sound's clock,
-  // as at the start. Once per seek generation.
-  void AimAfterSeek(int64_t generation, int64_t nowMicros);
-
   // Play thread: the head picture goes by the sound's clock (started after
   // sinceMicros) rather than by its schedule; stops on its own after
   // MaxAimMicros.
@@ -46,6 +44,29 @@ public:
   // the sound's clock (the schedule of the pictures behind moves with it).
   bool NoteShown();
 
+  // Audio thread: sound of this seek generation went to the device.
+  void NoteSounding(int64_t generation) {
+    if (FSounding.load(std::memory_order_relaxed) < generation) FSounding.store(generation, std::memory_order_release);
+  }
+  // Any thread: the newest seek generation whose sound went to the device.
+  int64_t SoundingGeneration() const { return FSounding.load(std::memory_order_acquire); }
+  // Audio thread: where the sound of a seek starts (s, NaN: at its first
+  // sample), set once per generation, the first time it may start.
+  bool AimTaken(int64_t generation) const { return FAimGeneration >= generation; }
+  void SetAim(int64_t generation, double from) {
+    FAimGeneration = generation;
+    FAimFrom = from;
+  }
+  double AimFor(int64_t generation) const { return FAimGeneration == generation ? FAimFrom : NAN; }
+  // Audio thread: the aim moved the clock back by seconds (to fill a gap
+  // with silence); taken once by the callback that measures how far it played.
+  void NoteClockMovedBack(double seconds) { FMovedBack += seconds; }
+  double TakeClockMovedBack() {
+    const double s = FMovedBack;
+    FMovedBack = 0;
+    return s;
+  }
+
 private:
   std::mutex FLock;
   const TSDLEntryPoints* FSdl = nullptr;  // guarded by FLock
@@ -53,7 +74,10 @@ private:
   int64_t FHeldAt = 0;                    // guarded by FLock
   int FAimLeft = 0;                       // guarded by FLock
   int64_t FReleasedAt = 0;                // guarded by FLock
-  int64_t FAimedGeneration = 0;           // guarded by FLock
+  std::atomic<int64_t> FSounding{0};      // written by the audio thread only
+  int64_t FAimGeneration = 0;             // audio thread only
+  double FAimFrom = NAN;                  // audio thread only
+  double FMovedBack = 0;                  // audio thread only
 };
 
 }  // namespace zv

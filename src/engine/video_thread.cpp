@@ -60,6 +60,10 @@ struct TVideoDecoder {
   double dropBefore = NAN;
   // The last picture dropped for it: shown after all when the stream ends first.
   AVFramePtr beforeTarget;
+  // An exact seek's target (s) until the first picture after it is queued:
+  // time runs from the target there, so the next picture is due when the
+  // rest of the first one's time is over.
+  double scheduleFrom = NAN;
 };
 
 // Longest run of media time (s) dropped for being late: a machine too slow for
@@ -135,7 +139,7 @@ void MarkSeekPictured(TVideoDecoder& d) {
 
 void NoteNoMorePictures(TVideoDecoder& d) {
   MarkSeekPictured(d);
-  d.playback->Seek.PictureUpNext(d.generation);  // the sound waits for none
+  d.playback->Seek.PictureOnScreen(d.generation);  // the sound waits for none
   d.player->NoteSeekPicture(d.generation);
 }
 
@@ -170,6 +174,7 @@ int GetVideoFrame(TVideoDecoder& d) {
   if (IsFlushPacket(pkt.get())) {
     Flush(d);
     if (TSeekRequest::TTarget seek; playback->Seek.Of(d.generation, seek)) d.dropBefore = seek.DropBefore;
+    d.scheduleFrom = d.dropBefore;
     playback->Pictures.Flush(d.generation);
     playback->VideoCurrentPos.store(-1, std::memory_order_relaxed);
     playback->PtsCorrection = TPtsCorrection{};
@@ -300,9 +305,11 @@ int OutputPicture(TVideoDecoder& d, AVFrame* frame, double pts, int64_t pos) {
   // The display lets pictures pile up only when it falls behind.
   if (playback->Pictures.Full() && playback->Refresh.load(std::memory_order_relaxed) != 1)
     playback->Schedule.OnFullQueue();
+  const double from = d.scheduleFrom;
+  d.scheduleFrom = NAN;
   const int r = playback->Pictures.Put(
       frame, pts, pos, d.generation, [&d] { return FlushPending(d); },
-      [playback](double p) { return playback->Schedule.DueTime(p); });
+      [playback, from](double p) { return playback->Schedule.DueTime(std::isnan(p) || !(from > p) ? p : from); });
   d.player->VideoStatsCounter().AddQueueTime(double(ClockMicros() - start));
   // Waited for a slot and the queue was kept full (paused) meanwhile: the
   // picture is from before the seek and must not keep this thread from the flush.
@@ -361,11 +368,12 @@ void VideoThreadMain(TMediaState* playback) {
   d.streamTb = playback->VideoStream->time_base;
   d.filters = d.player->VideoFilters();
   d.corrections = std::make_unique<TPictureCorrections>(playback->VideoStream);
-  // Until the sound of the last seek is decoded its clock still reads the
-  // old position: pictures keep their own distances meanwhile.
+  // Until the sound of the last seek plays (it starts where the pictures
+  // are by then) pictures keep their own distances.
   playback->Schedule.SetClocks(
       [playback] {
-        if (!playback->AudioStream || playback->AudioClock.Generation() < PacketQueueGeneration(playback->AudioQueue))
+        if (!playback->AudioStream ||
+            playback->AudioOut.StartGate().SoundingGeneration() < PacketQueueGeneration(playback->AudioQueue))
           return double(NAN);
         return GetAudioClock(playback);
       },

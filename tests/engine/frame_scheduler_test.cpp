@@ -47,6 +47,12 @@ TEST_F(FrameSchedulerTest, FirstPictureAfterARestartIsDueAtOnce) {
   scheduler.Restart(100.0, double(AV_NOPTS_VALUE), 0);
   EXPECT_NEAR(scheduler.DueTime(3.0), 100.0, 1e-9);
   EXPECT_NEAR(scheduler.DueTime(3.04), 100.04, 1e-9);
+  // Decoded 80 ms after the restart (a seek's key picture): due then, and
+  // the next one its distance after it, not both at once.
+  scheduler.Restart(100.0, double(AV_NOPTS_VALUE), 0);
+  gFakeNow += 80'000;
+  EXPECT_NEAR(scheduler.DueTime(7.0), 100.08, 1e-9);
+  EXPECT_NEAR(scheduler.DueTime(7.04), 100.12, 1e-9);
 }
 
 TEST_F(FrameSchedulerTest, PicturesAreTimedTowardsTheSound) {

@@ -125,5 +125,76 @@ TEST_F(RealtimePlaybackStart, AfterASeekThePicturesMeetTheSoundAgain) {
   }
 }
 
+// While playing, a seek's first picture goes up as soon as it is decoded,
+// even when the sound of its position, held for it, then stalls (a busy
+// sound server): it does not wait for the sound's clock. The sound then
+// starts where the pictures are.
+TEST_F(RealtimePlaybackStart, ASeeksFirstPictureDoesNotWaitForTheSound) {
+  constexpr double kFar = 10, kTarget = 30;
+  auto p = test::MakePlayer();
+  ASSERT_TRUE(p);
+  p->SetAudioDriver(adDisk);
+  p->SetVideoDriver(vdDummy);
+  p->SetTriggerEventInMainThread(false);
+  using Clock = std::chrono::steady_clock;
+  auto nowNs = [] { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); };
+  std::atomic<bool> decoding{false}, stalled{false};
+  std::atomic<int64_t> decodedAt{0};  // the seek's first picture left the decoder
+  p->SetOnVideoHook([&](TFFBaseComponent*, TBitmap*, int64_t pts, bool& update) {
+    update = false;
+    if (double(pts) / 1e6 <= kFar || decoding.exchange(true)) return;
+    // A slow first picture: the sound of the position is taken and held meanwhile.
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (!stalled.load() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    decodedAt = nowNs();
+  });
+  p->SetVideoHook(true);
+  ASSERT_TRUE(p->Open(test::MediaFile(std::string(fx::kSync60s)), 0, false)) << p->LastErrMsg();
+  ASSERT_TRUE(test::WaitUntil([&] { return p->VideoStats().PlayedSeconds >= 0.5; }, std::chrono::seconds(20)));
+  TMediaState* playback = p->CurStream();
+  const SDL_AudioDeviceID device = playback->AudioOut.Device();
+  ASSERT_NE(device, 0u);
+  p->Seek({}, false, int64_t(kTarget * 1e6));
+  const bool held = test::WaitUntil(
+      [&] { return decoding.load() && playback->AudioClock.Generation() >= playback->Seek.Last().Generation; },
+      std::chrono::seconds(5));
+  // The device's callback cannot run while the test holds its lock.
+  p->SDL().SDL_LockAudioDevice(device);
+  stalled = true;
+  int64_t shownAt = 0;
+  const bool shown = test::WaitUntil(
+      [&] {
+        const TVideoStats s = p->VideoStats();
+        if (s.RecentPts.empty() || s.RecentPts.back() <= kFar) return false;
+        shownAt = nowNs();
+        return true;
+      },
+      std::chrono::seconds(5));
+  p->SDL().SDL_UnlockAudioDevice(device);
+  ASSERT_TRUE(held);
+  ASSERT_TRUE(shown);
+  ASSERT_NE(decodedAt.load(), 0);
+  // Drawing takes a few ms; waiting for the stalled sound took half a second.
+  EXPECT_LT(double(shownAt - decodedAt.load()) / 1e6, 250.0) << "ms from decoded to on screen";
+  TVideoStats s;
+  size_t first = 0;
+  ASSERT_TRUE(test::WaitUntil(
+      [&] {
+        s = p->VideoStats();
+        first = std::find_if(s.RecentPts.begin(), s.RecentPts.end(), [&](double t) { return t > kFar; }) -
+                s.RecentPts.begin();
+        return first < s.RecentPts.size() && s.RecentPts.back() >= s.RecentPts[first] + 1.2;
+      },
+      std::chrono::seconds(20)));
+  p->Stop(true);
+  std::vector<double> offsets;
+  for (size_t i = first; i < s.RecentPts.size(); ++i)
+    if (s.RecentPts[i] < s.RecentPts[first] + 1.0 && std::isfinite(s.RecentSync[i]))
+      offsets.push_back(std::fabs(s.RecentSync[i]));
+  ASSERT_GE(offsets.size(), 10u);
+  std::sort(offsets.begin(), offsets.end());
+  EXPECT_LE(offsets[offsets.size() / 2], 0.010) << "worst ms: " << offsets.back() * 1e3;
+}
+
 }  // namespace
 }  // namespace zv
