@@ -70,6 +70,8 @@ TEST(RotationEndToEnd, TurnedVideoIsUprightInTheWindowAndInFullScreen) {
                              .filePath(QString::fromUtf8(file.name.data(), int(file.name.size())))))
       << rig.messages.join("; ").toStdString();
   ASSERT_TRUE(WaitFor([&] { return std::find(lines.begin(), lines.end(), "Play") != lines.end(); }));
+  // Frame 0's code has no bit set, which any dark grab reads too: pause later.
+  ASSERT_TRUE(WaitFor([&] { return ReadUpright(w).Frame >= 2; }, 10000)) << "the pictures do not move on";
   rig.player.Pause();
   TUpright u;
   EXPECT_TRUE(WaitFor([&] { return (u = ReadUpright(w)).Frame >= 0 && u.BarsBlack; }, 10000))
