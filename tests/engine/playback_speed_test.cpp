@@ -136,7 +136,11 @@ TEST(RealtimePlaybackSpeed, PositionRunsAtTheSpeedAcrossSeekAndPauseAndANewFileS
 
   p->Pause();
   EXPECT_EQ(p->Speed(), 2.0);
-  EXPECT_NEAR(PositionRate(rec, 0.3), 0.0, 0.05) << "paused";
+  // Still for half a second, but for the report of a picture shown as the
+  // pause came (one picture, 0.04 media s), which may arrive after it.
+  const int64_t pausedAt = rec.LastPosition();
+  EXPECT_FALSE(test::WaitUntil([&] { return rec.LastPosition() - pausedAt > 45000; }, std::chrono::milliseconds(500)))
+      << "paused, the position moved " << (rec.LastPosition() - pausedAt) << " us";
   p->Resume();
   const int64_t resumedAt = rec.LastPosition();
   ASSERT_TRUE(test::WaitUntil([&] { return rec.LastPosition() > resumedAt + 300000; }, std::chrono::seconds(10)));

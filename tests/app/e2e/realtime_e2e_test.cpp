@@ -3,6 +3,7 @@
 // player's panel and in the command-line front end's own window.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,14 +36,29 @@ double WatchSeconds() {
   const double s = qEnvironmentVariable("ZELVO_E2E_SECONDS").toDouble(&ok);
   return ok && s >= 1 && s <= 55 ? s : 15.0;
 }
+// Against the sound the disk driver took. SDL's stand-in devices sleep a
+// period after each callback, so on a virtual machine they play slow, by up to
+// 6 % seen (the sound callback decodes too); the dummy one cannot be counted,
+// so there only the wall clock, loosely, catches a pace gone wrong.
 constexpr double SpeedTolerance = 0.03;
+constexpr double DummyDeviceSpeedTolerance = 0.10;
 constexpr double FrameTolerance = 2.0;
 
 struct TSample {
   double wall = 0;      // s, steady clock
   int frame = -1;       // on screen
   double reported = 0;  // the position shown at that moment, in frames
+  double sound = -1;    // s of sound the disk driver has written, where it writes
 };
+
+// Seconds of sound in the disk driver's file: the device plays the one-minute
+// fixture's rate and channels as 16-bit samples.
+double SoundSecondsIn(const QString& rawFile) {
+  if (rawFile.isEmpty()) return -1;
+  for (const fx::FixtureFile& f : fx::kFixtureFiles)
+    if (f.name == fx::kSync60s) return double(QFileInfo(rawFile).size()) / (f.sample_rate * f.channels * 2);
+  return -1;
+}
 
 // Where the picture lands in an output of w x h (its own shape, centred).
 QRect PictureRect(const QRect& output) {
@@ -51,8 +67,9 @@ QRect PictureRect(const QRect& output) {
 }
 
 // Grabs until a readable picture comes (a grab may catch a redraw).
-TSample Sample(const QRect& output, const std::function<double()>& reportedFrames) {
+TSample Sample(const QRect& output, const std::function<double()>& reportedFrames, const QString& soundFile = {}) {
   TSample s;
+  s.sound = SoundSecondsIn(soundFile);
   for (int attempt = 0; attempt < 10 && s.frame < 0; ++attempt) {
     QCoreApplication::processEvents();  // the newest position report
     const auto before = Clock::now();
@@ -69,10 +86,17 @@ void ExpectRealTime(const TSample& a, const TSample& b) {
   ASSERT_GE(a.frame, 0) << "no readable picture at the first moment";
   ASSERT_GE(b.frame, 0) << "no readable picture at the second moment";
   const double speed = (b.frame - a.frame) / double(fx::kFps) / (b.wall - a.wall);
-  std::fprintf(stderr, "speed %.4f; frame - reported position: %.2f, %.2f frames\n", speed, a.frame - a.reported,
-               b.frame - b.reported);
-  EXPECT_NEAR(speed, 1.0, SpeedTolerance) << "frames " << a.frame << " -> " << b.frame << " in " << (b.wall - a.wall)
-                                          << " s";
+  const double device = a.sound >= 0 && b.sound >= 0 ? (b.sound - a.sound) / (b.wall - a.wall) : -1;
+  std::fprintf(stderr, "speed %.4f (sound device %.4f); frame - reported position: %.2f, %.2f frames\n", speed, device,
+               a.frame - a.reported, b.frame - b.reported);
+  if (device >= 0) {
+    EXPECT_GT(device, 0.85) << "the disk driver hardly plays";
+    EXPECT_NEAR(speed / device, 1.0, SpeedTolerance) << "frames " << a.frame << " -> " << b.frame << " in "
+                                                      << (b.wall - a.wall) << " s, against the sound played";
+  } else {
+    EXPECT_NEAR(speed, 1.0, DummyDeviceSpeedTolerance) << "frames " << a.frame << " -> " << b.frame << " in "
+                                                       << (b.wall - a.wall) << " s";
+  }
   for (const TSample& s : {a, b})
     EXPECT_NEAR(double(s.frame), s.reported, FrameTolerance) << "frame on screen against the reported position";
 }
@@ -100,6 +124,8 @@ protected:
     qputenv("SDL_AUDIODRIVER", "dummy");
     qunsetenv("SDL_DISKAUDIOFILE");
   }
+  // Where the device's sound can be counted.
+  QString SoundFile() const { return std::string(GetParam()) == "disk" ? dir.filePath("sound.raw") : QString(); }
   QTemporaryDir dir;
 };
 
@@ -115,10 +141,10 @@ TEST_P(WindowKeepsPace, InThePlayerWindow) {
   auto output = [&] { return QRect(window->plPlayer->mapToGlobal(QPoint(0, 0)), window->plPlayer->size()); };
   auto reported = [&] { return double(window->TrackPlay->Value()) * fx::kFps / 1e6; };
   ASSERT_TRUE(WaitFor([&] { return Sample(output(), reported).frame > fx::kFps; }, 15000)) << "no picture plays";
-  const TSample first = Sample(output(), reported);
+  const TSample first = Sample(output(), reported, SoundFile());
   const auto until = Clock::now() + std::chrono::duration<double>(WatchSeconds());
   WaitFor([&] { return Clock::now() >= until; }, int(WatchSeconds() * 1000) + 5000);
-  const TSample second = Sample(output(), reported);
+  const TSample second = Sample(output(), reported, SoundFile());
   const zv::TVideoStats stats = player.Engine().VideoStats();
   ExpectRealTime(first, second);
   EXPECT_GE(double(stats.Shown + stats.DroppedLate), 0.95 * double(stats.Due));
@@ -141,7 +167,7 @@ TEST_P(WindowKeepsPace, InTheCommandLineWindow) {
   QRect output;
   auto sample = [&] {
     output = e2e::FindX11Window("FFPlayer");
-    return Sample(output, [&] { return lastPosition * fx::kFps; });
+    return Sample(output, [&] { return lastPosition * fx::kFps; }, SoundFile());
   };
   if (!WaitFor([&] { return sample().frame > fx::kFps; }, 15000)) {
     const QString shot = QDir(QDir::tempPath()).filePath("zelvo_e2e_cli_window.png");
@@ -167,6 +193,16 @@ TEST(WindowSpeed, TwiceTheSpeedFromTheKeyboard) {
   ASSERT_TRUE(QFile::exists(QString::fromStdString(MediaPath()))) << "write the test media first";
   std::string error;
   ASSERT_TRUE(e2e::EnsureWindowManager(error)) << error;
+  // The disk driver shows how much sound the device took (see SpeedTolerance).
+  QTemporaryDir dir;
+  const QString soundFile = dir.filePath("sound.raw");
+  qputenv("SDL_AUDIODRIVER", "disk");
+  qunsetenv("SDL_DISKAUDIODELAY");
+  qputenv("SDL_DISKAUDIOFILE", soundFile.toLocal8Bit());
+  const std::shared_ptr<void> restore(nullptr, [](void*) {
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    qunsetenv("SDL_DISKAUDIOFILE");
+  });
   e2e::TWindowRig rig;
   ASSERT_TRUE(rig.Show(error)) << error;
   TfrmPlayer* window = rig.window.get();
@@ -187,22 +223,22 @@ TEST(WindowSpeed, TwiceTheSpeedFromTheKeyboard) {
   const auto settled = Clock::now() + std::chrono::milliseconds(300);
   WaitFor([&] { return Clock::now() >= settled; }, 2000);
 
-  const TSample first = Sample(output(), reported);
+  const TSample first = Sample(output(), reported, soundFile);
   const int firstText = textSeconds();
   const auto until = Clock::now() + std::chrono::seconds(5);
   WaitFor([&] { return Clock::now() >= until; }, 10000);
-  const TSample second = Sample(output(), reported);
+  const TSample second = Sample(output(), reported, soundFile);
   const int secondText = textSeconds();
   ASSERT_GE(first.frame, 0);
   ASSERT_GE(second.frame, 0);
-  const double wall = second.wall - first.wall;
-  const double pace = (second.frame - first.frame) / double(fx::kFps) / wall;
-  std::fprintf(stderr, "at 2x: pictures %.3f media s per s; time text %d -> %d in %.2f s\n", pace, firstText,
-               secondText, wall);
-  // "About twice": a loaded machine's sound device runs a few % slow at any speed.
+  const double wall = second.wall - first.wall, sound = second.sound - first.sound;
+  ASSERT_GT(sound, 0.85 * wall) << "the disk driver hardly plays";
+  const double pace = (second.frame - first.frame) / double(fx::kFps) / sound;
+  std::fprintf(stderr, "at 2x: pictures %.3f media s per s of sound (%.2f s of sound in %.2f s); time text %d -> %d\n",
+               pace, sound, wall, firstText, secondText);
   EXPECT_NEAR(pace, 2.0, 0.1) << "frames " << first.frame << " -> " << second.frame;
   // Whole seconds at both ends.
-  EXPECT_NEAR(double(secondText - firstText), 2 * wall, 1.5) << "the time text";
+  EXPECT_NEAR(double(secondText - firstText), 2 * sound, 1.5) << "the time text";
   for (const TSample& s : {first, second})
     EXPECT_NEAR(double(s.frame), s.reported, 2 * FrameTolerance) << "frame on screen against the reported position";
   EXPECT_TRUE(rig.messages.isEmpty()) << rig.messages.join("; ").toStdString();

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 #include <memory>
 
 #include "engine/engine_test_util.h"
@@ -52,24 +54,43 @@ TEST_P(RealtimePlayback, PicturesAreShownWhenDueAndKeepPace) {
 
 // At 2x the sound's clock runs twice as fast; pictures keep in step with it.
 TEST_P(RealtimePlayback, AtTwiceTheSpeedPicturesKeepInStepWithTheSound) {
+  // The disk driver, paced in real time, shows how much sound the device took:
+  // SDL's stand-in devices sleep a period after each callback, so on a busy
+  // virtual machine they play several % slow, and the media follow them.
+  const std::string sound = ::testing::TempDir() + "zelvo_2x_" + std::to_string(getpid()) + ".raw";
+  setenv("SDL_DISKAUDIOFILE", sound.c_str(), 1);
+  unsetenv("SDL_DISKAUDIODELAY");
   auto p = test::MakePlayer();
   ASSERT_TRUE(p);
-  p->SetAudioDriver(adDummy);
+  p->SetAudioDriver(adDisk);
   p->SetVideoDriver(vdX11);
   p->SetTriggerEventInMainThread(false);
   ASSERT_TRUE(p->Open(MediaFile(std::string(fixtures::kSync60s)), window, true)) << p->LastErrMsg();
   p->SetSpeed(2.0);
   p->Resume();
+  // Media s on screen and sound s the device took, from the one-minute file's 48 kHz stereo.
+  auto moment = [&] {
+    const TVideoStats s = p->VideoStats();
+    std::error_code ec;
+    const double taken = double(std::filesystem::file_size(sound, ec)) / (48000 * 2 * 2);
+    return std::pair{s.RecentPts.empty() ? 0.0 : s.RecentPts.back(), ec ? 0.0 : taken};
+  };
+  ASSERT_TRUE(WaitUntil([&] { return p->VideoStats().PlayedSeconds >= 1.0; }, std::chrono::seconds(20)));
+  const auto first = moment();
   ASSERT_TRUE(WaitUntil([&] { return p->VideoStats().PlayedSeconds >= 3.0; }, std::chrono::seconds(20)));
+  const auto second = moment();
   const TVideoStats s = p->VideoStats();
   p->Stop(true);
+  std::remove(sound.c_str());
   ASSERT_GT(s.Due, 60);
-  ASSERT_GE(s.RecentPts.size(), 2u);
-  std::fprintf(stderr, "2x: %lld shown, %lld dropped late of %lld due; sync p50 %.4f s; lateness p50 %.4f s\n",
-               (long long)s.Shown, (long long)s.DroppedLate, (long long)(2 * s.Due), s.SyncAbsP50, s.LatenessP50);
-  // Due counts the stream's rate in wall time: twice as many come at 2x.
-  EXPECT_GE(double(s.Shown + s.DroppedLate), 0.9 * 2 * double(s.Due)) << s.Shown << " shown of " << 2 * s.Due;
-  EXPECT_NEAR((s.RecentPts.back() - s.RecentPts.front()) / s.PlayedSeconds, 2.0, 0.1) << "media s per wall s";
+  std::fprintf(stderr, "2x: %lld shown, %lld dropped late of %lld due; sync p50 %.4f s; lateness p50 %.4f s; "
+               "%.3f media s over %.3f s of sound\n",
+               (long long)s.Shown, (long long)s.DroppedLate, (long long)(2 * s.Due), s.SyncAbsP50, s.LatenessP50,
+               second.first - first.first, second.second - first.second);
+  // Due counts the stream's rate in wall time: twice as many come at 2x, less what the device ran slow.
+  EXPECT_GE(double(s.Shown + s.DroppedLate), 0.8 * 2 * double(s.Due)) << s.Shown << " shown of " << 2 * s.Due;
+  ASSERT_GT(second.second - first.second, 1.0) << "the device hardly played";
+  EXPECT_NEAR((second.first - first.first) / (second.second - first.second), 2.0, 0.1) << "media s per s of sound";
   EXPECT_LE(s.LatenessP50, 0.010) << "half the pictures came later than this after their time";
   EXPECT_LE(s.SyncAbsP50, 0.020) << "|pts - master| median";
 }
