@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 #include <vector>
@@ -99,15 +100,29 @@ TEST(PlaybackSpeed, SoundKeepsItsPitchAndLastsTheMediaOverTheSpeed) {
   }
 }
 
-// Media seconds the position moves per wall second, over about `seconds`.
-double PositionRate(test::TRecorder& rec, double seconds) {
+// Seconds of sound the disk driver wrote to `file` (16-bit, the one-minute
+// fixture's 48 kHz stereo).
+double SoundSeconds(const std::string& file) {
+  std::error_code ec;
+  const auto bytes = std::filesystem::file_size(file, ec);
+  return ec ? 0.0 : double(bytes) / (48000 * 2 * 2);
+}
+
+// Media seconds the position moves, over about `seconds` of wall time, per
+// second of sound the disk driver wrote to `sound` (per wall second without
+// one). SDL's stand-in devices sleep a period after each callback, and the
+// callback decodes: under a sanitizer they play far slower than the wall.
+double PositionRate(test::TRecorder& rec, double seconds, const std::string& sound = {}) {
   const int64_t p0 = rec.LastPosition();
   const auto t0 = Clock::now();
+  const double s0 = sound.empty() ? 0 : SoundSeconds(sound);
   test::WaitUntil([&] { return Clock::now() - t0 >= std::chrono::duration<double>(seconds); },
                   std::chrono::seconds(10));
   const int64_t p1 = rec.LastPosition();
-  const double rate = double(p1 - p0) / 1e6 / std::chrono::duration<double>(Clock::now() - t0).count();
-  std::fprintf(stderr, "position rate %.3f\n", rate);
+  const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+  const double played = sound.empty() ? wall : SoundSeconds(sound) - s0;
+  const double rate = played > 0 ? double(p1 - p0) / 1e6 / played : 0;
+  std::fprintf(stderr, "position rate %.3f (%.3f s played in %.3f s)\n", rate, played, wall);
   return rate;
 }
 
@@ -117,7 +132,11 @@ TEST(RealtimePlaybackSpeed, PositionRunsAtTheSpeedAcrossSeekAndPauseAndANewFileS
   ASSERT_NE(p, nullptr);
   test::TRecorder rec;
   rec.Attach(*p);
-  test::UsePacedAudio(*p);
+  const std::string sound = ::testing::TempDir() + "zelvo_speed_" + std::to_string(getpid()) + ".raw";
+  setenv("SDL_DISKAUDIOFILE", sound.c_str(), 1);
+  unsetenv("SDL_DISKAUDIODELAY");  // paced in real time
+  p->SetAudioDriver(adDisk);
+  p->SetVideoDriver(vdDummy);
   p->SetTriggerEventInMainThread(false);
   ASSERT_TRUE(p->Open(test::MediaFile(std::string(fx::kSync60s)), 0, true)) << p->LastErrMsg();
   EXPECT_EQ(p->Speed(), 1.0);
@@ -127,12 +146,12 @@ TEST(RealtimePlaybackSpeed, PositionRunsAtTheSpeedAcrossSeekAndPauseAndANewFileS
   ASSERT_TRUE(test::WaitUntil([&] { return rec.LastPosition() > 500000; }, std::chrono::seconds(10)))
       << rec.LastPosition() << " paused " << p->IsPaused();
   // Position events come every picture (25 a media second): a tenth of the rate.
-  EXPECT_NEAR(PositionRate(rec, 1.5), 2.0, 0.2) << "playing";
+  EXPECT_NEAR(PositionRate(rec, 1.5, sound), 2.0, 0.2) << "playing";
 
   p->Seek({}, true, 30 * 1000000LL);
   ASSERT_TRUE(test::WaitUntil([&] { return rec.LastPosition() > 30500000; }, std::chrono::seconds(10)));
   EXPECT_EQ(p->Speed(), 2.0);
-  EXPECT_NEAR(PositionRate(rec, 1.5), 2.0, 0.2) << "after a seek";
+  EXPECT_NEAR(PositionRate(rec, 1.5, sound), 2.0, 0.2) << "after a seek";
 
   p->Pause();
   EXPECT_EQ(p->Speed(), 2.0);
@@ -144,7 +163,7 @@ TEST(RealtimePlaybackSpeed, PositionRunsAtTheSpeedAcrossSeekAndPauseAndANewFileS
   p->Resume();
   const int64_t resumedAt = rec.LastPosition();
   ASSERT_TRUE(test::WaitUntil([&] { return rec.LastPosition() > resumedAt + 300000; }, std::chrono::seconds(10)));
-  EXPECT_NEAR(PositionRate(rec, 1.0), 2.0, 0.2) << "after a pause";
+  EXPECT_NEAR(PositionRate(rec, 1.0, sound), 2.0, 0.2) << "after a pause";
 
   p->SetSpeed(9.0);
   EXPECT_EQ(p->Speed(), MaxSpeed) << "clamped";
@@ -157,6 +176,7 @@ TEST(RealtimePlaybackSpeed, PositionRunsAtTheSpeedAcrossSeekAndPauseAndANewFileS
                               std::chrono::seconds(10)));
   EXPECT_NEAR(PositionRate(rec, 0.8), 2.0, 0.2) << "no sound";
   p->Stop(true);
+  std::remove(sound.c_str());
 }
 
 }  // namespace
