@@ -107,7 +107,9 @@ TEST(AbLoop, PlaybackStaysBetweenAAndB) {
   for (size_t i = 0; i < positions.size(); ++i) {
     const int64_t pos = positions[i].second;
     EXPECT_GE(pos, a - 40000) << "position " << i;
-    EXPECT_LE(pos, b + 120000) << "position " << i;
+    // Past B the pictures before the jump's first one keep coming until it is
+    // decoded: a few more where the decoder is slow (under the thread checker).
+    EXPECT_LE(pos, b + 250000) << "position " << i;
     if (i > 0) {
       if (pos < positions[i - 1].second) ++jumps;
       longestGap = std::max(longestGap, positions[i].first - positions[i - 1].first);
