@@ -268,6 +268,7 @@ inline constexpr std::string_view kDvbSubTs = "dvbsub_video.ts";
 inline constexpr std::string_view kSubripMkv = "subrip_video.mkv";
 inline constexpr std::string_view kAssMkv = "ass_video.mkv";
 inline constexpr std::string_view kSync60s = "sync_60s_160x120.mkv";
+inline constexpr int kSync60sRate = 48000, kSync60sChannels = 2;  // its sound
 inline constexpr std::string_view kTruncatedMp4 = "truncated_av_h264_aac.mp4";
 inline constexpr std::string_view kTruncatedMkv = "truncated_av_h264_aac.mkv";
 inline constexpr std::string_view kGarbageMp4 = "garbage.mp4";
@@ -374,7 +375,7 @@ inline constexpr FixtureFile kFixtureFiles[] = {
     {kSubripMkv, FixtureKind::kMedia, 320, 240, 0, 0, true, 4},
     {kAssMkv, FixtureKind::kMedia, 320, 240, 0, 0, true, 4},
     {kTwoSubtitleStreamsMkv, FixtureKind::kMedia, 320, 240, 0, 0, true, 4},
-    {kSync60s, FixtureKind::kMedia, 160, 120, 48000, 2, false, 60},
+    {kSync60s, FixtureKind::kMedia, 160, 120, kSync60sRate, kSync60sChannels, false, 60},
     {kTwoSoundTracksMkv, FixtureKind::kMedia, 320, 240, 48000, 2, false, kTwoSoundTracksSeconds},
     {kTruncatedMp4, FixtureKind::kTruncated, 320, 240, 48000, 2, false, 4},
     {kTruncatedMkv, FixtureKind::kTruncated, 320, 240, 48000, 2, false, 4},

@@ -83,6 +83,14 @@ inline void UseFastDiskAudio(TFFPlayer& p, const std::string& tag) {
   p.SetVideoDriver(vdDummy);
 }
 
+// Disk output paced in real time into file, so the sound the device took can
+// be counted (see WrittenSeconds); the picture output is left as it is.
+inline void UsePacedDiskAudio(TFFPlayer& p, const std::string& file) {
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  unsetenv("SDL_DISKAUDIODELAY");
+  p.SetAudioDriver(adDisk);
+}
+
 // A player with the media libraries and SDL loaded, or nullptr.
 inline std::unique_ptr<TFFPlayer> MakePlayer() {
   std::string err;

@@ -7,13 +7,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 #include <vector>
 
 #include "../../tools/fixture_list.h"
 #include "engine/engine_test_util.h"
+#include "support/tone_measure.h"
 
 namespace zv {
 namespace {
@@ -100,12 +100,9 @@ TEST(PlaybackSpeed, SoundKeepsItsPitchAndLastsTheMediaOverTheSpeed) {
   }
 }
 
-// Seconds of sound the disk driver wrote to `file` (16-bit, the one-minute
-// fixture's 48 kHz stereo).
+// Seconds of the one-minute fixture's sound the disk driver wrote to `file`.
 double SoundSeconds(const std::string& file) {
-  std::error_code ec;
-  const auto bytes = std::filesystem::file_size(file, ec);
-  return ec ? 0.0 : double(bytes) / (48000 * 2 * 2);
+  return test::WrittenSeconds(file, fx::kSync60sRate, fx::kSync60sChannels);
 }
 
 // Media seconds the position moves, over about `seconds` of wall time, per
@@ -133,9 +130,7 @@ TEST(RealtimePlaybackSpeed, PositionRunsAtTheSpeedAcrossSeekAndPauseAndANewFileS
   test::TRecorder rec;
   rec.Attach(*p);
   const std::string sound = ::testing::TempDir() + "zelvo_speed_" + std::to_string(getpid()) + ".raw";
-  setenv("SDL_DISKAUDIOFILE", sound.c_str(), 1);
-  unsetenv("SDL_DISKAUDIODELAY");  // paced in real time
-  p->SetAudioDriver(adDisk);
+  test::UsePacedDiskAudio(*p, sound);
   p->SetVideoDriver(vdDummy);
   p->SetTriggerEventInMainThread(false);
   ASSERT_TRUE(p->Open(test::MediaFile(std::string(fx::kSync60s)), 0, true)) << p->LastErrMsg();

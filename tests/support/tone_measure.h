@@ -5,12 +5,21 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 namespace zv::test {
+
+// Seconds of sound the file holds at rate Hz and channels channels (0 before
+// SDL made it): how much the device took, where the driver paces in real time.
+inline double WrittenSeconds(const std::string& path, int rate, int channels) {
+  std::error_code ec;
+  const auto bytes = std::filesystem::file_size(path, ec);
+  return ec || rate <= 0 || channels <= 0 ? 0.0 : double(bytes) / (double(rate) * channels * 2);
+}
 
 inline std::vector<int16_t> ReadSamples(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -3,7 +3,6 @@
 // player's panel and in the command-line front end's own window.
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +15,7 @@
 #include <X11/keysym.h>
 
 #include "e2e_support.h"
+#include "support/tone_measure.h"
 #include "window_rig.h"
 #include "x11_desktop.h"
 #include "engine/video_display.h"
@@ -51,13 +51,9 @@ struct TSample {
   double sound = -1;    // s of sound the disk driver has written, where it writes
 };
 
-// Seconds of sound in the disk driver's file: the device plays the one-minute
-// fixture's rate and channels as 16-bit samples.
+// Seconds of the one-minute fixture's sound in the disk driver's file; -1 without one.
 double SoundSecondsIn(const QString& rawFile) {
-  if (rawFile.isEmpty()) return -1;
-  for (const fx::FixtureFile& f : fx::kFixtureFiles)
-    if (f.name == fx::kSync60s) return double(QFileInfo(rawFile).size()) / (f.sample_rate * f.channels * 2);
-  return -1;
+  return rawFile.isEmpty() ? -1 : zv::test::WrittenSeconds(rawFile.toStdString(), fx::kSync60sRate, fx::kSync60sChannels);
 }
 
 // Where the picture lands in an output of w x h (its own shape, centred).

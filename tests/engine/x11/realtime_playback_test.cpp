@@ -5,11 +5,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <unistd.h>
 #include <memory>
 
 #include "engine/engine_test_util.h"
+#include "support/tone_measure.h"
 #include "engine/x11/x11_test_window.h"
 #include "../tools/fixture_list.h"
 
@@ -58,22 +58,19 @@ TEST_P(RealtimePlayback, AtTwiceTheSpeedPicturesKeepInStepWithTheSound) {
   // SDL's stand-in devices sleep a period after each callback, so on a busy
   // virtual machine they play several % slow, and the media follow them.
   const std::string sound = ::testing::TempDir() + "zelvo_2x_" + std::to_string(getpid()) + ".raw";
-  setenv("SDL_DISKAUDIOFILE", sound.c_str(), 1);
-  unsetenv("SDL_DISKAUDIODELAY");
   auto p = test::MakePlayer();
   ASSERT_TRUE(p);
-  p->SetAudioDriver(adDisk);
+  test::UsePacedDiskAudio(*p, sound);
   p->SetVideoDriver(vdX11);
   p->SetTriggerEventInMainThread(false);
   ASSERT_TRUE(p->Open(MediaFile(std::string(fixtures::kSync60s)), window, true)) << p->LastErrMsg();
   p->SetSpeed(2.0);
   p->Resume();
-  // Media s on screen and sound s the device took, from the one-minute file's 48 kHz stereo.
+  // Media s on screen and s of sound the device took.
   auto moment = [&] {
     const TVideoStats s = p->VideoStats();
-    std::error_code ec;
-    const double taken = double(std::filesystem::file_size(sound, ec)) / (48000 * 2 * 2);
-    return std::pair{s.RecentPts.empty() ? 0.0 : s.RecentPts.back(), ec ? 0.0 : taken};
+    return std::pair{s.RecentPts.empty() ? 0.0 : s.RecentPts.back(),
+                     test::WrittenSeconds(sound, fixtures::kSync60sRate, fixtures::kSync60sChannels)};
   };
   ASSERT_TRUE(WaitUntil([&] { return p->VideoStats().PlayedSeconds >= 1.0; }, std::chrono::seconds(20)));
   const auto first = moment();
