@@ -34,8 +34,16 @@ namespace {
 double StartDrawTime(TMediaState* playback, const TPictureQueue::THead& head, double scheduled, double now,
                      bool paused) {
   TSoundStart& start = playback->AudioOut.StartGate();
-  // The first picture is ready: the sound may go.
-  if (start.Held()) start.Release(ClockMicros(), !paused);
+  // The first picture is ready: the sound may go, once the output is made
+  // (its first drawing takes tens of ms, over a hundred with GL on the CPU).
+  if (start.Held()) {
+    RehearsePicture(playback, head.Frame, head.Pts);
+    // Made: what a drawing costs now is how far ahead the pictures go up.
+    const int64_t drawing = ClockMicros();
+    if (RehearsePicture(playback, head.Frame, head.Pts))
+      playback->DisplayLead = std::min(double(ClockMicros() - drawing) / 1000000.0, MaxDisplayLead(playback));
+    start.Release(ClockMicros(), !paused);
+  }
   int64_t since = 0;
   if (paused || !start.Aiming(ClockMicros(), &since)) return scheduled;
   // No sound of the picture's position (yet): nothing to aim at.

@@ -44,7 +44,8 @@ constexpr int DefaultVideoWidth = 640, DefaultVideoHeight = 480;
 
 // Clears to black (SDL double-buffers: anything not drawn would show an older
 // frame), draws the texture on screen, lets a read-back see it, presents.
-void RenderOutput(TMediaState* playback, double mediaTime) {
+// Unpresented, the drawing runs all the same.
+void RenderOutput(TMediaState* playback, double mediaTime, bool present = true) {
   TCustomPlayer* player = playback->Owner;
   SDL_Renderer* renderer = player->Renderer();
   if (!renderer) return;
@@ -79,6 +80,14 @@ void RenderOutput(TMediaState* playback, double mediaTime) {
     TOverlayGeometry g{ow, oh, 0, 0, ow, oh, 0, 0};
     if (picture) g = TOverlayGeometry{ow, oh, r.x, r.y, r.w, r.h, sc.PictureWidth, sc.PictureHeight};
     player->OverlayTexture().Draw(sdl, renderer, player->TextOverlay(), g, mediaTime);
+  }
+  if (!present) {
+    // Reading a pixel back waits until the drawing is done: GL on the CPU
+    // draws on threads of its own, which would hold up what comes next.
+    uint32_t pixel = 0;
+    const SDL_Rect one{0, 0, 1, 1};
+    sdl.SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
+    return;
   }
   player->OutputCapture().Fill(sdl, renderer);
   sdl.SDL_RenderPresent(renderer);
@@ -237,16 +246,17 @@ int VideoOpen(TMediaState* playback, bool force) {
   return 0;
 }
 
-bool ShowPicture(TMediaState* playback, AVFrame* frame, double pts, double targetClock) {
+namespace {
+// Makes frame the picture the output draws.
+bool TakePicture(TMediaState* playback, AVFrame* frame, double pts, bool withSubtitle) {
   TCustomPlayer* player = playback->Owner;
-  const int64_t start = ClockMicros();
   const int pw = frame->width, ph = frame->height;
   TSurfaceDisplay& surface = player->SurfaceDisplay();
   if (!(surface.Active() ? PrepareSurfaceScreen(playback, frame) : PrepareScreen(playback, frame))) return false;
   TVideoPicture& sc = playback->Screen;
   // The frame may share its buffers with the decoder or the filters: it gets
   // its own only for a subtitle to draw on.
-  if (playback->SubtitleStream && SubtitleDue(playback, pts) && ff::av_frame_make_writable(frame) >= 0)
+  if (withSubtitle && playback->SubtitleStream && SubtitleDue(playback, pts) && ff::av_frame_make_writable(frame) >= 0)
     BlendDueSubtitle(playback, pts, frame->data, frame->linesize, pw, ph);
   const TSDLEntryPoints& sdl = player->SDL();
   if (surface.Active()) {
@@ -268,13 +278,30 @@ bool ShowPicture(TMediaState* playback, AVFrame* frame, double pts, double targe
   }
   sc.Filled = true;
   playback->ShownSar = frame->sample_aspect_ratio;
+  return true;
+}
+}  // namespace
+
+double MaxDisplayLead(const TMediaState* playback) { return std::max(playback->FrameDuration, 0.01) * 0.75; }
+
+bool RehearsePicture(TMediaState* playback, AVFrame* frame, double pts) {
+  if (!TakePicture(playback, frame, pts, false)) return false;
+  RenderOutput(playback, pts, false);
+  return true;
+}
+
+bool ShowPicture(TMediaState* playback, AVFrame* frame, double pts, double targetClock) {
+  TCustomPlayer* player = playback->Owner;
+  const int64_t start = ClockMicros();
+  if (!TakePicture(playback, frame, pts, true)) return false;
   RenderOutput(playback, pts);
   player->ShownPicture().Store(frame, MicrosFromStart(pts, playback->StartTime));
   const int64_t end = ClockMicros();
-  // Smoothed, and never more than a picture's worth: one slow drawing must
-  // not pull the next pictures far ahead of their time.
+  // Smoothed; the first drawing of a playback not measured beforehand is
+  // taken whole.
   const double took = double(end - start) / 1000000.0;
-  playback->DisplayLead = std::min(0.9 * playback->DisplayLead + 0.1 * took, std::max(playback->FrameDuration, 0.01) * 0.75);
+  const double lead = playback->DisplayLead > 0 ? 0.9 * playback->DisplayLead + 0.1 * took : took;
+  playback->DisplayLead = std::min(lead, MaxDisplayLead(playback));
   player->VideoStatsCounter().AddDisplayTime(double(end - start));
   player->VideoStatsCounter().AddShown(pts, pts - GetMasterClock(playback), double(end) / 1000000.0 - targetClock);
   return true;

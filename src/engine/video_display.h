@@ -29,6 +29,13 @@ int VideoOpen(TMediaState* playback, bool force);
 // when the output cannot take a picture of its size: the caller closes the
 // playback.
 bool ShowPicture(TMediaState* playback, AVFrame* frame, double pts, double targetClock);
+// Play thread: goes through the drawing of frame without showing it (no
+// subtitle either), so that the output is made and the first showing of a
+// playback costs what any other does. False as ShowPicture.
+bool RehearsePicture(TMediaState* playback, AVFrame* frame, double pts);
+// How far ahead of its time a picture starts to be drawn at most: a slow
+// drawing must not pull the next pictures far ahead of their time.
+double MaxDisplayLead(const TMediaState* playback);
 // Play thread: draws the picture on screen again (black when there is none).
 void VideoImageDisplay(TMediaState* playback);
 // At the close of the playback: frees the padded copy (the texture goes with

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -89,6 +90,17 @@ inline void UsePacedDiskAudio(TFFPlayer& p, const std::string& file) {
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   unsetenv("SDL_DISKAUDIODELAY");
   p.SetAudioDriver(adDisk);
+}
+
+// |pts - master| of the pictures shown within a second of RecentPts[first]
+// (their own clock's second), sorted.
+inline std::vector<double> SortedOffsetsWithinASecond(const TVideoStats& s, size_t first = 0) {
+  std::vector<double> offsets;
+  for (size_t i = first; i < s.RecentPts.size(); ++i)
+    if (s.RecentPts[i] < s.RecentPts[first] + 1.0 && std::isfinite(s.RecentSync[i]))
+      offsets.push_back(std::fabs(s.RecentSync[i]));
+  std::sort(offsets.begin(), offsets.end());
+  return offsets;
 }
 
 // A player with the media libraries and SDL loaded, or nullptr.

@@ -55,12 +55,8 @@ TEST_F(RealtimePlaybackStart, TheFirstSecondsPicturesMeetTheSound) {
     const TVideoStats s = p->VideoStats();
     p->Stop(true);
     ASSERT_FALSE(s.RecentPts.empty());
-    const double first = s.RecentPts.front();
-    std::vector<double> offsets;
-    for (size_t i = 0; i < s.RecentPts.size(); ++i)
-      if (s.RecentPts[i] < first + 1.0 && std::isfinite(s.RecentSync[i])) offsets.push_back(std::fabs(s.RecentSync[i]));
+    const std::vector<double> offsets = test::SortedOffsetsWithinASecond(s);
     ASSERT_GE(offsets.size(), 10u);
-    std::sort(offsets.begin(), offsets.end());
     // Under load a picture can come a few ms late now and then; a sound
     // that started before the pictures leaves the first ones far off.
     const double firstOffset = s.RecentSync.front();
@@ -109,12 +105,8 @@ TEST_F(RealtimePlaybackStart, AfterASeekThePicturesMeetTheSoundAgain) {
     p->Stop(true);
     EXPECT_TRUE(slowed.load());
     EXPECT_NEAR(s.RecentPts[first], c.target, c.flags.contains(sfExact) ? 0.05 : 2.0);
-    std::vector<double> offsets;
-    for (size_t i = first; i < s.RecentPts.size(); ++i)
-      if (s.RecentPts[i] < s.RecentPts[first] + 1.0 && std::isfinite(s.RecentSync[i]))
-        offsets.push_back(std::fabs(s.RecentSync[i]));
+    const std::vector<double> offsets = test::SortedOffsetsWithinASecond(s, first);
     ASSERT_GE(offsets.size(), 10u);
-    std::sort(offsets.begin(), offsets.end());
     // An exact seek's first picture is the one on screen at the target,
     // where the sound starts: its own time may be up to a picture before.
     const double expected = c.flags.contains(sfExact) ? std::min(0.0, s.RecentPts[first] - c.target) : 0.0;
@@ -187,12 +179,8 @@ TEST_F(RealtimePlaybackStart, ASeeksFirstPictureDoesNotWaitForTheSound) {
       },
       std::chrono::seconds(20)));
   p->Stop(true);
-  std::vector<double> offsets;
-  for (size_t i = first; i < s.RecentPts.size(); ++i)
-    if (s.RecentPts[i] < s.RecentPts[first] + 1.0 && std::isfinite(s.RecentSync[i]))
-      offsets.push_back(std::fabs(s.RecentSync[i]));
+  const std::vector<double> offsets = test::SortedOffsetsWithinASecond(s, first);
   ASSERT_GE(offsets.size(), 10u);
-  std::sort(offsets.begin(), offsets.end());
   EXPECT_LE(offsets[offsets.size() / 2], 0.010) << "worst ms: " << offsets.back() * 1e3;
 }
 

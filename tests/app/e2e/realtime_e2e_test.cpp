@@ -143,7 +143,11 @@ TEST_P(WindowKeepsPace, InThePlayerWindow) {
   const TSample second = Sample(output(), reported, SoundFile());
   const zv::TVideoStats stats = player.Engine().VideoStats();
   ExpectRealTime(first, second);
-  EXPECT_GE(double(stats.Shown + stats.DroppedLate), 0.95 * double(stats.Due));
+  // Every picture played through was shown or dropped to keep in step. Counted
+  // against the frames on screen, not wall time: the dummy device may run slow
+  // (see DummyDeviceSpeedTolerance), and the pictures rightly follow it.
+  EXPECT_GE(double(stats.Shown + stats.DroppedLate), 0.95 * double(second.frame))
+      << stats.Shown << " shown, " << stats.DroppedLate << " dropped late";
   EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
 }
 

@@ -3,10 +3,12 @@
 // SDL's own event wait is not woken by other threads).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 #include <memory>
+#include <vector>
 
 #include "engine/engine_test_util.h"
 #include "support/tone_measure.h"
@@ -18,6 +20,14 @@ namespace {
 
 using test::MediaFile;
 using test::WaitUntil;
+
+// Pictures between the first and the last shown, by their times: what the
+// playback went through. Counted in media time, not wall time: the stand-in
+// sound devices may run slow, and the pictures rightly follow the sound.
+double PicturesPlayedThrough(const TVideoStats& s) {
+  if (s.RecentPts.empty()) return 0;
+  return (s.RecentPts.back() - s.RecentPts.front()) * s.FrameRate + 1;
+}
 
 class RealtimePlayback : public ::testing::TestWithParam<bool> {
 protected:
@@ -47,7 +57,7 @@ TEST_P(RealtimePlayback, PicturesAreShownWhenDueAndKeepPace) {
   ASSERT_GT(s.Due, 60);
   // A loop that sleeps out a slice per wake-up shows a fraction of them, each
   // tens of ms late.
-  EXPECT_GE(double(s.Shown + s.DroppedLate), 0.9 * double(s.Due)) << s.Shown << " shown of " << s.Due;
+  EXPECT_GE(double(s.Shown + s.DroppedLate), 0.9 * PicturesPlayedThrough(s)) << s.Shown << " shown of " << s.Due;
   EXPECT_LE(s.LatenessP50, 0.010) << "half the pictures came later than this after their time";
   EXPECT_LE(s.SyncAbsP50, 0.020) << "|pts - master| median";
 }
@@ -84,13 +94,47 @@ TEST_P(RealtimePlayback, AtTwiceTheSpeedPicturesKeepInStepWithTheSound) {
                "%.3f media s over %.3f s of sound\n",
                (long long)s.Shown, (long long)s.DroppedLate, (long long)(2 * s.Due), s.SyncAbsP50, s.LatenessP50,
                second.first - first.first, second.second - first.second);
-  // Due counts the stream's rate in wall time: twice as many come at 2x, less what the device ran slow.
-  EXPECT_GE(double(s.Shown + s.DroppedLate), 0.8 * 2 * double(s.Due)) << s.Shown << " shown of " << 2 * s.Due;
+  EXPECT_GE(double(s.Shown + s.DroppedLate), 0.8 * PicturesPlayedThrough(s)) << s.Shown << " shown of "
+                                                                               << PicturesPlayedThrough(s);
   ASSERT_GT(second.second - first.second, 1.0) << "the device hardly played";
   EXPECT_NEAR((second.first - first.first) / (second.second - first.second), 2.0, 0.1) << "media s per s of sound";
   EXPECT_LE(s.LatenessP50, 0.010) << "half the pictures came later than this after their time";
   EXPECT_LE(s.SyncAbsP50, 0.020) << "|pts - master| median";
 }
+
+// In a real window the first drawing makes the output: tens of ms on the
+// surface path at 1920x1080, over a hundred for GL on the CPU. The sound
+// waits for that too, so the first second's pictures meet it.
+class RealtimePlaybackStartInAWindow : public ::testing::TestWithParam<const char*> {
+protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (scripts/test runs one)";
+    setenv("ZELVO_DRAW", GetParam(), 1);
+  }
+  void TearDown() override {
+    unsetenv("ZELVO_DRAW");
+    std::remove(sound.c_str());
+  }
+  const std::string sound = ::testing::TempDir() + "zelvo_window_start_" + std::to_string(getpid()) + ".raw";
+};
+
+TEST_P(RealtimePlaybackStartInAWindow, TheFirstSecondsPicturesMeetTheSound) {
+  auto p = test::MakePlayer();
+  ASSERT_TRUE(p);
+  test::UsePacedDiskAudio(*p, sound);
+  p->SetVideoDriver(vdX11);
+  p->SetTriggerEventInMainThread(false);
+  ASSERT_TRUE(p->Open(MediaFile(std::string(fixtures::kHd1080pMkv)), 0, false)) << p->LastErrMsg();
+  ASSERT_TRUE(WaitUntil([&] { return p->VideoStats().PlayedSeconds >= 1.2; }, std::chrono::seconds(20)));
+  const TVideoStats s = p->VideoStats();
+  p->Stop(true);
+  const std::vector<double> offsets = test::SortedOffsetsWithinASecond(s);
+  ASSERT_GE(offsets.size(), 10u);
+  EXPECT_LE(std::fabs(s.RecentSync.front()), 0.025) << "the first picture, ms: " << s.RecentSync.front() * 1e3;
+  EXPECT_LE(offsets[offsets.size() / 2], 0.010) << "worst ms: " << offsets.back() * 1e3;
+}
+
+INSTANTIATE_TEST_SUITE_P(DrawingPaths, RealtimePlaybackStartInAWindow, ::testing::Values("software", "texture"));
 
 INSTANTIATE_TEST_SUITE_P(Windows, RealtimePlayback, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "ForeignX11Window" : "OwnWindow"; });
