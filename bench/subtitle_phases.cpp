@@ -97,32 +97,45 @@ int RunSubtitlePhase(const std::string& phase, const std::string& clip) {
 }
 
 bool ReportSubtitlePhases(const TRunPhase& runPhase) {
-  auto get = [](const std::vector<std::pair<std::string, double>>& v, const char* key) {
+  using TValues = std::vector<std::pair<std::string, double>>;
+  auto get = [](const TValues& v, const char* key) {
     for (const auto& [k, x] : v)
       if (k == key) return x;
     return 0.0;
   };
-  const auto none = runPhase("subs_none");
-  if (none.empty()) return false;
-  const double base = get(none, "cpu") / get(none, "media");
-  std::printf("text subtitles: the 1080p clip without subtitles: %.3f CPU s per media s, %.0f shown of %.0f due, "
-              "drawing %.0f µs per picture\n",
-              base, get(none, "shown"), get(none, "due"), get(none, "display_us") / std::max(1.0, get(none, "shown")));
-  bool ok = true;
-  for (const TTrackKind& k : kKinds) {
-    const auto r = runPhase(k.phase);
-    if (r.empty()) {
-      ok = false;
-      continue;
+  auto perMedia = [&](const TValues& v) { return get(v, "cpu") / std::max(1e-9, get(v, "media")); };
+  // Rounds of every kind in turn, each ratio taken within its round, and the
+  // median round's figures printed: a busy virtual machine makes one run up
+  // to a tenth slower than the next, more than the text costs.
+  constexpr int Rounds = 3;
+  std::vector<std::string> phases = {"subs_none"};
+  for (const TTrackKind& k : kKinds) phases.push_back(k.phase);
+  std::vector<std::vector<TValues>> runs(Rounds);
+  for (auto& round : runs)
+    for (const std::string& phase : phases) {
+      round.push_back(runPhase(phase));
+      if (round.back().empty()) return false;
     }
-    const double per = get(r, "cpu") / get(r, "media");
-    std::printf("text subtitles: with an ASS file beside it (%s): %.3f CPU s per media s, %.0f shown of %.0f due, "
-                "%.0f dropped late, drawing %.0f µs per picture\n",
-                k.description, per, get(r, "shown"), get(r, "due"), get(r, "dropped"),
-                get(r, "display_us") / std::max(1.0, get(r, "shown")));
+  auto medianRound = [&](size_t kind) {
+    std::vector<std::pair<double, int>> ratios;
+    for (int r = 0; r < Rounds; ++r) ratios.emplace_back(perMedia(runs[size_t(r)][kind]) / perMedia(runs[size_t(r)][0]), r);
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[Rounds / 2].second;
+  };
+  for (size_t i = 1; i < phases.size(); ++i) {
+    const TTrackKind& k = kKinds[i - 1];
+    const int round = medianRound(i);
+    const TValues& none = runs[size_t(round)][0];
+    const TValues& r = runs[size_t(round)][i];
+    const double base = perMedia(none), per = perMedia(r);
+    std::printf("text subtitles (%s): %.3f CPU s per media s with an ASS file beside the clip, %.3f without; %.0f shown "
+                "of %.0f due, %.0f dropped late; drawing %.0f µs per picture, %.0f without\n",
+                k.description, per, base, get(r, "shown"), get(r, "due"), get(r, "dropped"),
+                get(r, "display_us") / std::max(1.0, get(r, "shown")),
+                get(none, "display_us") / std::max(1.0, get(none, "shown")));
     std::printf("%s_cpu_ratio: %.2f\n", k.phase, per / base);
   }
-  return ok;
+  return true;
 }
 
 }  // namespace zv::bench

@@ -76,6 +76,10 @@ struct TUnpremultiply {
 };
 const TUnpremultiply Unpremultiply;
 
+// Blank gaps up to this wide stay inside a run: a run's own cost is more
+// than a few pixels' blend.
+constexpr int RunGap = 16;
+
 }  // namespace
 
 void TTextOverlay::Composite_Locked(const TOverlayGeometry& geo, ASS_Image* subs, ASS_Image* message) {
@@ -87,16 +91,17 @@ void TTextOverlay::Composite_Locked(const TOverlayGeometry& geo, ASS_Image* subs
     L.Width = w;
     L.Height = h;
     std::vector<uint32_t>().swap(L.Argb);
-    std::vector<uint32_t>().swap(FScratch);
+    std::vector<uint32_t>().swap(L.Premultiplied);
   } else if (!L.Argb.empty()) {
     // Only the last parts hold anything.
     for (const TOverlayRect& r : L.Parts)
       for (int y = r.Y; y < r.Y + r.Height; ++y) {
         std::fill_n(L.Argb.data() + size_t(y) * w + r.X, r.Width, 0u);
-        std::fill_n(FScratch.data() + size_t(y) * w + r.X, r.Width, 0u);
+        std::fill_n(L.Premultiplied.data() + size_t(y) * w + r.X, r.Width, 0u);
       }
   }
   L.Parts.clear();
+  L.Runs.clear();
   for (ASS_Image* list : {subs, message}) {
     for (ASS_Image* img = list; img; img = img->next) {
       if (img->w <= 0 || img->h <= 0 || !img->bitmap) continue;
@@ -105,9 +110,9 @@ void TTextOverlay::Composite_Locked(const TOverlayGeometry& geo, ASS_Image* subs
       if (ix0 >= ix1 || iy0 >= iy1) continue;
       if (L.Argb.empty()) {
         L.Argb.assign(size_t(w) * h, 0);
-        FScratch.assign(size_t(w) * h, 0);
+        L.Premultiplied.assign(size_t(w) * h, 0);
       }
-      BlendImage(img, FScratch, w, h);
+      BlendImage(img, L.Premultiplied, w, h);
       L.Parts.push_back({ix0, iy0, ix1 - ix0, iy1 - iy0});
     }
   }
@@ -125,10 +130,20 @@ void TTextOverlay::Composite_Locked(const TOverlayGeometry& geo, ASS_Image* subs
   // SDL blends straight alpha.
   for (const TOverlayRect& r : L.Parts)
     for (int y = r.Y; y < r.Y + r.Height; ++y) {
-      const uint32_t* src = FScratch.data() + size_t(y) * w;
+      const uint32_t* src = L.Premultiplied.data() + size_t(y) * w;
       uint32_t* dst = L.Argb.data() + size_t(y) * w;
+      int runStart = -1, lastInk = -1;
       for (int x = r.X; x < r.X + r.Width; ++x) {
         const uint32_t p = src[x], a = p >> 24;
+        if (p) {
+          if (runStart < 0) {
+            runStart = x;
+          } else if (x - lastInk > RunGap) {
+            L.Runs.push_back({runStart, y, lastInk + 1 - runStart, 1});
+            runStart = x;
+          }
+          lastInk = x;
+        }
         if (a == 255 || !a) {
           dst[x] = p;
           continue;
@@ -136,6 +151,7 @@ void TTextOverlay::Composite_Locked(const TOverlayGeometry& geo, ASS_Image* subs
         dst[x] = (a << 24) | (Unpremultiply((p >> 16) & 0xFF, a) << 16) | (Unpremultiply((p >> 8) & 0xFF, a) << 8) |
                  Unpremultiply(p & 0xFF, a);
       }
+      if (runStart >= 0) L.Runs.push_back({runStart, y, lastInk + 1 - runStart, 1});
     }
 }
 

@@ -2,7 +2,37 @@
 
 #include <algorithm>
 
+#include "engine/premultiplied_blend.h"
+
 namespace zv {
+
+namespace {
+
+bool IsXrgb32(const SDL_Surface* s) {
+  const SDL_PixelFormat* f = s->format;
+  return f && f->BytesPerPixel == 4 && f->Rmask == 0xFF0000u && f->Gmask == 0x00FF00u && f->Bmask == 0x0000FFu;
+}
+
+}  // namespace
+
+bool TOverlayTexture::DrawOnSurface(const TSDLEntryPoints& sdl, SDL_Window* window, TTextOverlay& overlay,
+                                    const TOverlayGeometry& g, double mediaTime) {
+  SDL_Surface* s = window ? sdl.SDL_GetWindowSurface(window) : nullptr;
+  if (!s || !s->pixels || !IsXrgb32(s)) return false;
+  if (!overlay.Loaded()) return true;
+  overlay.Render(g, mediaTime);
+  const TOverlayLayer& layer = overlay.Layer();
+  if (layer.Empty() || layer.Premultiplied.size() < size_t(layer.Width) * layer.Height) return true;
+  // Only where there is ink: most of a line's box is blank.
+  for (const TOverlayRect& r : layer.Runs) {
+    if (r.Y < 0 || r.Y >= std::min(s->h, layer.Height)) continue;
+    const int x0 = std::max(r.X, 0), x1 = std::min({r.X + r.Width, s->w, layer.Width});
+    if (x0 >= x1) continue;
+    auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + size_t(r.Y) * s->pitch);
+    BlendPremultipliedRow(layer.Premultiplied.data() + size_t(r.Y) * layer.Width + x0, dst + x0, x1 - x0);
+  }
+  return true;
+}
 
 void TOverlayTexture::Forget() {
   FTexture = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // The text layer on screen: an SDL texture the layer is uploaded into when it
-// changes, drawn over the picture (or the waveform) on every drawing.
+// changes, drawn over the picture (or the waveform) on every drawing; or, on
+// the software way, blended straight into the window's pixels.
 #include <SDL2/SDL.h>
 
 #include <vector>
@@ -16,6 +17,12 @@ public:
   // overlay for mediaTime (s) and draws it.
   void Draw(const TSDLEntryPoints& sdl, SDL_Renderer* renderer, TTextOverlay& overlay, const TOverlayGeometry& g,
             double mediaTime);
+  // The same into the window's own surface, which the picture was just
+  // written into, without the renderer: SDL's blit of a straight-alpha
+  // texture cost more than the rest of the drawing. False (nothing done)
+  // when the surface's pixels are not 32-bit xRGB; Draw then.
+  bool DrawOnSurface(const TSDLEntryPoints& sdl, SDL_Window* window, TTextOverlay& overlay, const TOverlayGeometry& g,
+                     double mediaTime);
   // The renderer is going: its textures go with it.
   void Forget();
 

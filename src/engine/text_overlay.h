@@ -31,13 +31,16 @@ struct TOverlayRect {
   bool operator==(const TOverlayRect&) const = default;
 };
 
-// The layer: straight-alpha 0xAARRGGBB at the output's size; only Parts
-// (disjoint, inside Box) hold anything, so only they are converted, uploaded
-// and blended: lines far apart do not make the space between them cost.
+// The layer: straight-alpha 0xAARRGGBB at the output's size (for SDL's
+// blending), and the same premultiplied (for blending it ourselves); only
+// Parts (disjoint, inside Box) hold anything, so only they are converted,
+// uploaded and blended: lines far apart do not make the space between them cost.
 struct TOverlayLayer {
   int Width = 0, Height = 0;
   std::vector<uint32_t> Argb;
+  std::vector<uint32_t> Premultiplied;
   std::vector<TOverlayRect> Parts;
+  std::vector<TOverlayRect> Runs;  // one row high each: where Parts hold ink
   int BoxX = 0, BoxY = 0, BoxWidth = 0, BoxHeight = 0;  // empty: nothing to draw
   bool Empty() const { return BoxWidth <= 0 || BoxHeight <= 0; }
 };
@@ -157,7 +160,6 @@ private:
   int64_t FLibassRenders = 0;            // guarded by FLock
   TOverlayGeometry FGeometry;            // guarded by FLock
   TOverlayLayer FLayer;                  // play thread (written under FLock)
-  std::vector<uint32_t> FScratch;        // play thread: the layer premultiplied
 };
 
 // The message texts of the player's operations.

@@ -79,7 +79,8 @@ void RenderOutput(TMediaState* playback, double mediaTime, bool present = true) 
   if (ow > 0 || sdl.SDL_GetRendererOutputSize(renderer, &ow, &oh) == 0) {
     TOverlayGeometry g{ow, oh, 0, 0, ow, oh, 0, 0};
     if (picture) g = TOverlayGeometry{ow, oh, r.x, r.y, r.w, r.h, sc.PictureWidth, sc.PictureHeight};
-    player->OverlayTexture().Draw(sdl, renderer, player->TextOverlay(), g, mediaTime);
+    if (!onSurface || !player->OverlayTexture().DrawOnSurface(sdl, player->Window(), player->TextOverlay(), g, mediaTime))
+      player->OverlayTexture().Draw(sdl, renderer, player->TextOverlay(), g, mediaTime);
   }
   if (!present) {
     // Reading a pixel back waits until the drawing is done: GL on the CPU

@@ -90,7 +90,7 @@ TEST_F(TextOverlay, TextHeightFollowsTheOutputSize) {
 // Lines far apart are separate parts: only they are converted, uploaded and
 // blended. The parts do not overlap, and nothing is drawn outside them, also
 // after the lines move.
-TEST_F(TextOverlay, PartsHoldEveryPixelAndLinesFarApartStaySeparate) {
+TEST_F(TextOverlay, PartsAndRunsHoldEveryPixelAndLinesFarApartStaySeparate) {
   ASSERT_TRUE(Overlay.OpenTrack(""));
   Overlay.AddEvent("0,0,Default,,0,0,0,,{\\an7\\pos(5,5)}Top", 0, 1000);
   Overlay.AddEvent("1,0,Default,,0,0,0,,Bottom line", 0, 2000);
@@ -105,16 +105,32 @@ TEST_F(TextOverlay, PartsHoldEveryPixelAndLinesFarApartStaySeparate) {
       for (const TOverlayRect& r : l.Parts) n += x >= r.X && x < r.X + r.Width && y >= r.Y && y < r.Y + r.Height;
       return n;
     };
-    int outside = 0, doubled = 0, area = 0;
+    // The runs the window's surface is blended along: each row's ink, once.
+    std::vector<int> inRun(l.Premultiplied.size(), 0);
+    for (const TOverlayRect& r : l.Runs) {
+      ASSERT_EQ(r.Height, 1);
+      ASSERT_GT(r.Width, 0);
+      const size_t at = size_t(r.Y) * l.Width + r.X;
+      EXPECT_NE(l.Premultiplied[at], 0u);
+      EXPECT_NE(l.Premultiplied[at + size_t(r.Width) - 1], 0u);
+      for (int i = 0; i < r.Width; ++i) ++inRun[at + size_t(i)];
+    }
+    int outside = 0, doubled = 0, area = 0, outsideRuns = 0, doubledRuns = 0;
     for (int y = 0; y < l.Height; ++y)
       for (int x = 0; x < l.Width; ++x) {
         const int n = inPart(x, y);
+        const size_t at = size_t(y) * l.Width + x;
         area += n > 0;
         doubled += n > 1;
-        outside += n == 0 && l.Argb[size_t(y) * l.Width + x] != 0;
+        outside += n == 0 && l.Argb[at] != 0;
+        if (inRun.empty()) continue;
+        outsideRuns += inRun[at] == 0 && l.Premultiplied[at] != 0;
+        doubledRuns += inRun[at] > 1;
       }
     EXPECT_EQ(outside, 0);
     EXPECT_EQ(doubled, 0);
+    EXPECT_EQ(outsideRuns, 0);
+    EXPECT_EQ(doubledRuns, 0);
     EXPECT_LT(area, l.BoxWidth * l.BoxHeight / 4 + 1) << "the space between the lines is not a part";
   }
 }
