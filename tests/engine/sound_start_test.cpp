@@ -20,6 +20,19 @@ namespace {
 
 namespace fx = fixtures;
 
+// Waits until the pictures past `after` (s) have played a second and more;
+// `first` is where the first of them stands in the stats.
+bool PlayedASecondPast(TFFPlayer& p, double after, TVideoStats& s, size_t& first) {
+  return test::WaitUntil(
+      [&] {
+        s = p.VideoStats();
+        first = size_t(std::find_if(s.RecentPts.begin(), s.RecentPts.end(), [&](double t) { return t > after; }) -
+                       s.RecentPts.begin());
+        return first < s.RecentPts.size() && s.RecentPts.back() >= s.RecentPts[first] + 1.2;
+      },
+      std::chrono::seconds(20));
+}
+
 class RealtimePlaybackStart : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -94,14 +107,7 @@ TEST_F(RealtimePlaybackStart, AfterASeekThePicturesMeetTheSoundAgain) {
     p->Seek(c.flags, false, int64_t(c.target * 1e6));
     TVideoStats s;
     size_t first = 0;
-    ASSERT_TRUE(test::WaitUntil(
-        [&] {
-          s = p->VideoStats();
-          first = std::find_if(s.RecentPts.begin(), s.RecentPts.end(), [&](double t) { return t > kFar; }) -
-                  s.RecentPts.begin();
-          return first < s.RecentPts.size() && s.RecentPts.back() >= s.RecentPts[first] + 1.2;
-        },
-        std::chrono::seconds(20)));
+    ASSERT_TRUE(PlayedASecondPast(*p, kFar, s, first));
     p->Stop(true);
     EXPECT_TRUE(slowed.load());
     EXPECT_NEAR(s.RecentPts[first], c.target, c.flags.contains(sfExact) ? 0.05 : 2.0);
@@ -170,14 +176,7 @@ TEST_F(RealtimePlaybackStart, ASeeksFirstPictureDoesNotWaitForTheSound) {
   EXPECT_LT(double(shownAt - decodedAt.load()) / 1e6, 250.0) << "ms from decoded to on screen";
   TVideoStats s;
   size_t first = 0;
-  ASSERT_TRUE(test::WaitUntil(
-      [&] {
-        s = p->VideoStats();
-        first = std::find_if(s.RecentPts.begin(), s.RecentPts.end(), [&](double t) { return t > kFar; }) -
-                s.RecentPts.begin();
-        return first < s.RecentPts.size() && s.RecentPts.back() >= s.RecentPts[first] + 1.2;
-      },
-      std::chrono::seconds(20)));
+  ASSERT_TRUE(PlayedASecondPast(*p, kFar, s, first));
   p->Stop(true);
   const std::vector<double> offsets = test::SortedOffsetsWithinASecond(s, first);
   ASSERT_GE(offsets.size(), 10u);

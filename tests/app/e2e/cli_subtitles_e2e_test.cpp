@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../../../tools/fixture_list.h"
+#include "subtitle_timing.h"
 #include "e2e_support.h"
 #include "engine/video_display.h"
 
@@ -24,6 +25,7 @@ namespace zvapp {
 namespace {
 
 namespace fx = zv::fixtures;
+using e2e::LineMustShow;
 using e2e::WaitFor;
 
 constexpr int kW = fx::kSubtitleVideoWidth, kH = fx::kSubtitleVideoHeight;
@@ -39,16 +41,6 @@ constexpr int kInk = 8;
 bool White(QRgb c) { return std::min({qRed(c), qGreen(c), qBlue(c)}) > 225; }
 bool Green(QRgb c) { return qGreen(c) > 200 && qRed(c) < 80 && qBlue(c) < 80; }
 
-// 1 a line must show on picture n, 0 none may, -1 within a picture of an edge.
-int MustShow(int frame, std::span<const fx::TextLine> lines) {
-  const double t = double(frame) / fx::kFps, one = 1.0 / fx::kFps;
-  int must = 0;
-  for (const fx::TextLine& l : lines) {
-    if (t >= l.start_seconds + one && t < l.end_seconds - one) return 1;
-    if (t >= l.start_seconds - one && t < l.end_seconds + one) must = -1;
-  }
-  return must;
-}
 
 struct TCase {
   const char* Name;
@@ -107,7 +99,7 @@ TEST_P(CliSubtitles, ShowTheChosenTrackOnScreen) {
       }
     bool right = true;
     for (auto [name, lines, count] : {std::tuple{"white", c.White, white}, std::tuple{"green", c.Green, green}}) {
-      const int must = MustShow(frame, lines);
+      const int must = LineMustShow(frame, lines);
       if ((must == 1 && count < kInk) || (must == 0 && count > 0)) {
         wrong.push_back(std::to_string(count) + " " + name + " pixels on picture " + std::to_string(frame));
         right = false;

@@ -17,6 +17,7 @@
 #include <span>
 
 #include "../../../tools/fixture_list.h"
+#include "subtitle_timing.h"
 #include "app/debug_output.h"
 #include "app/engine_player.h"
 #include "app/player_window.h"
@@ -28,6 +29,8 @@ namespace {
 
 namespace fx = zv::fixtures;
 using e2e::Grab;
+using e2e::LineMustShow;
+using e2e::TLineTally;
 using e2e::WaitFor;
 
 constexpr int kW = 320, kH = 240;  // both videos' picture size
@@ -79,16 +82,7 @@ TSample Sample(TfrmPlayer& w) {
   return s;
 }
 
-// 1 a line must show on picture n, 0 none may, -1 within a picture of an edge.
-int MustShow(int frame, std::span<const fx::TextLine> lines = fx::kTextLines) {
-  const double t = double(frame) / fx::kFps, one = 1.0 / fx::kFps;
-  int must = 0;
-  for (const fx::TextLine& l : lines) {
-    if (t >= l.start_seconds + one && t < l.end_seconds - one) return 1;
-    if (t >= l.start_seconds - one && t < l.end_seconds + one) must = -1;
-  }
-  return must;
-}
+int MustShow(int frame, std::span<const fx::TextLine> lines = fx::kTextLines) { return LineMustShow(frame, lines); }
 
 class SubtitlesEndToEnd : public ::testing::Test {
 protected:
@@ -145,21 +139,16 @@ TEST_F(SubtitlesEndToEnd, SubRipBesideTheVideoShowsInItsTimeAndGrowsWithTheWindo
   ASSERT_TRUE(w.OpenFile(video)) << rig.messages.join("; ").toStdString();
 
   // Played through: every grab whose picture can be read is checked against the line times.
-  int shown = 0, clear = 0;
-  std::vector<std::string> wrong;
+  TLineTally tally;
   WaitFor([&] {
     const TSample s = Sample(w);
-    const int must = s.Frame >= 0 ? MustShow(s.Frame) : -1;
-    if (must == 1 && s.Text.Count > 20) ++shown;
-    else if (must == 1) wrong.push_back("no text on picture " + std::to_string(s.Frame));
-    if (must == 0 && s.Text.Count == 0) ++clear;
-    else if (must == 0) wrong.push_back(std::to_string(s.Text.Count) + " text pixels on picture " + std::to_string(s.Frame));
+    tally.Note(s.Frame >= 0 ? MustShow(s.Frame) : -1, s.Text.Count, 20, s.Frame);
     return Logged("End");
   }, 20000);
   ASSERT_TRUE(Logged("End")) << "the video did not play to its end";
-  EXPECT_TRUE(wrong.empty()) << wrong.front() << " (" << wrong.size() << " wrong grabs)";
-  EXPECT_GE(shown, 3) << "too few grabs inside a line";
-  EXPECT_GE(clear, 3) << "too few grabs outside the lines";
+  EXPECT_TRUE(tally.Wrong.empty()) << tally.Wrong.front() << " (" << tally.Wrong.size() << " wrong grabs)";
+  EXPECT_GE(tally.Shown, 3) << "too few grabs inside a line";
+  EXPECT_GE(tally.Clear, 3) << "too few grabs outside the lines";
 
   // Paused on the first line in a small window, then full screen: the text
   // keeps its size relative to the picture.
@@ -240,23 +229,19 @@ TEST_F(SubtitlesEndToEnd, ChosenEmbeddedStreamShowsItsLinesAndJGoesToOffThenTheF
   // their times, and where both streams have one, its short one.
   ASSERT_TRUE(w.TriggerShortcut(QKeySequence(Qt::Key_Home)));
   ASSERT_TRUE(WaitFor([&] { const int f = Sample(w).Frame; return f >= 0 && f <= 3; }, 5000)) << "not back at the start";
-  int shown = 0, clear = 0;
+  TLineTally tally;
   std::vector<int> bothCounts;  // text pixels where both streams have a line
-  std::vector<std::string> wrong;
   WaitFor([&] {
     const TSample s = Sample(w);
     const int must = s.Frame >= 0 ? MustShow(s.Frame, fx::kSecondTextLines) : -1;
-    if (must == 1 && s.Text.Count > 5) ++shown;
-    else if (must == 1) wrong.push_back("no text on picture " + std::to_string(s.Frame));
-    if (must == 0 && s.Text.Count == 0) ++clear;
-    else if (must == 0) wrong.push_back(std::to_string(s.Text.Count) + " text pixels on picture " + std::to_string(s.Frame));
+    tally.Note(must, s.Text.Count, 5, s.Frame);
     if (must == 1 && MustShow(s.Frame) == 1) bothCounts.push_back(s.Text.Count);
     return Logged("End");
   }, 20000);
   ASSERT_TRUE(Logged("End")) << "the video did not play to its end";
-  EXPECT_TRUE(wrong.empty()) << wrong.front() << " (" << wrong.size() << " wrong grabs)";
-  EXPECT_GE(shown, 3) << "too few grabs inside a line";
-  EXPECT_GE(clear, 3) << "too few grabs outside the lines";
+  EXPECT_TRUE(tally.Wrong.empty()) << tally.Wrong.front() << " (" << tally.Wrong.size() << " wrong grabs)";
+  EXPECT_GE(tally.Shown, 3) << "too few grabs inside a line";
+  EXPECT_GE(tally.Clear, 3) << "too few grabs outside the lines";
   ASSERT_FALSE(bothCounts.empty()) << "no grab where both streams have a line";
 
   // J: Off, where both have a line nothing shows; J again: the first stream's longer line.
